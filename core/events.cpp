@@ -1,0 +1,29 @@
+// Event polling on the main thread and the quit path shared by the window close and signals.
+#include "core/events.h"
+
+#include <SDL/SDL.h>
+#include <csignal>
+#include <cstdlib>
+
+std::atomic<int32_t> quit_requested{0};
+
+namespace {
+SDL_Event last_event;  // main thread only
+
+void on_quit_signal(int) { quit_requested.store(1); }
+}  // namespace
+
+void install_quit_signals() {
+  struct sigaction action {};
+  action.sa_handler = on_quit_signal;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+}
+
+void poll_one_event() {
+  if (SDL_PollEvent(&last_event) && last_event.type == SDL_QUIT) quit_requested.store(1);
+  if (quit_requested.load()) quit_program();
+}
+
+void quit_program() { std::exit(0); }

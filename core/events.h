@@ -1,0 +1,18 @@
+// The main thread's event polling and the orderly end of the program on a quit request.
+#pragma once
+#include <atomic>
+#include <cstdint>
+
+// Set by the signal handler, or by any thread that took SDL_QUIT from the queue; the main
+// thread acts on it at its next event poll.
+extern std::atomic<int32_t> quit_requested;
+
+// SIGINT and SIGTERM set quit_requested.
+void install_quit_signals();
+
+// Polls one SDL event into last_event (main thread; the caller holds event_lock during play).
+// Ends the program when a quit was requested.
+void poll_one_event();
+
+// Ends the program with status 0 through the atexit path.
+[[noreturn]] void quit_program();

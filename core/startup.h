@@ -1,0 +1,26 @@
+// Program start-up, video mode, the "Loading..." screen, shutdown and the outer loop.
+#pragma once
+#include <cstdint>
+
+#include "render/renderer.h"
+
+// How far start-up came, read by shutdown_program: 1 SDL_Init, 2 video mode, 6 worker thread,
+// 7 disk streaming thread, 8 frame clock timer. Main thread only.
+extern int32_t startup_stage;
+extern int32_t video_ready;           // 1 once set_video_mode has succeeded; main thread only
+extern Colour32 play_clear_colour;    // clear colour of every play frame; main thread only
+
+// Fills program_folder and songs_folder from argv[0].
+void set_program_folders(const char* argv0);
+// Applies argv[1..]: the four options by prefix; any other argument names the songs folder.
+void apply_command_line(int argc, char** argv);
+
+// Opens or re-opens the window in settings.video_flags' mode, falling back from full screen.
+void set_video_mode();
+void show_loading_screen();
+void set_song_running(int32_t value);
+void shutdown_program();
+
+// Everything from the save files to the first screen; exits with status 1 on a fatal failure.
+void start_program();
+[[noreturn]] void run_outer_loop();

@@ -1,0 +1,42 @@
+// Our own Win32-shaped layer over POSIX: threads with a stack size, counting semaphores, sleep, priority class.
+#pragma once
+#include <cstdint>
+
+// A thread or semaphore handle. Null when creation failed.
+struct OsObject;
+using HANDLE = OsObject*;
+using DWORD = uint32_t;
+using LONG = int32_t;
+using BOOL = int;
+
+using ThreadStart = DWORD (*)(void* arg);
+
+constexpr DWORD INFINITE = 0xFFFFFFFFu;
+constexpr DWORD WAIT_OBJECT_0 = 0;
+constexpr DWORD WAIT_TIMEOUT = 258;
+constexpr DWORD WAIT_FAILED = 0xFFFFFFFFu;
+
+// Starts fn(arg) on a new thread whose stack holds stack_bytes (rounded up to the system minimum).
+HANDLE CreateThread(DWORD stack_bytes, ThreadStart fn, void* arg);
+
+// A counting semaphore holding `initial` of at most `maximum` counts.
+HANDLE CreateSemaphore(LONG initial, LONG maximum);
+
+// Adds `count` to the semaphore; fails (returns 0, count unchanged) when that would pass the maximum.
+BOOL ReleaseSemaphore(HANDLE semaphore, LONG count);
+
+// Semaphore: takes one count, waiting up to `ms` (INFINITE: no limit).
+// Thread: waits until it has ended. Returns WAIT_OBJECT_0, WAIT_TIMEOUT or WAIT_FAILED.
+DWORD WaitForSingleObject(HANDLE object, DWORD ms);
+
+// Frees the handle; a thread handle must have been waited for first.
+BOOL CloseHandle(HANDLE object);
+
+void Sleep(DWORD ms);
+
+// Process priority classes. REALTIME asks for the highest priority the user may set
+// (a lower nice value within RLIMIT_NICE), never a real-time scheduling class, so a busy
+// game cannot starve the machine; when nothing is permitted it carries on silently.
+enum PriorityClass : DWORD { NORMAL_PRIORITY_CLASS = 0x20, REALTIME_PRIORITY_CLASS = 0x100 };
+HANDLE GetCurrentProcess();
+BOOL SetPriorityClass(HANDLE process, DWORD priority_class);

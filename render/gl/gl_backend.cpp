@@ -1,0 +1,31 @@
+// OpenGL backend (first cut: opens the window and presents; drawing comes with the renderer step).
+#include <SDL/SDL.h>
+
+#include "render/renderer.h"
+
+void renderer_init() {}
+void renderer_shutdown() {}
+void release_all_textures() {}
+void set_depth_test(int) {}
+void set_smooth_shading(int) {}
+void set_blend(int) {}
+void set_alpha_test(int) {}
+void clear_screen(Colour32) {}
+void clear_background(Colour32 colour) { background_colour = colour; }
+void create_texture(int, int, int, const void*, int) {}
+void bind_texture(int) {}
+void strip_begin(ScreenVertex, ScreenVertex, ScreenVertex) {}
+void strip_begin_textured(TexturedVertex, TexturedVertex, TexturedVertex) {}
+void strip_add(ScreenVertex) {}
+void strip_add_textured(TexturedVertex) {}
+void strip_end() {}
+void draw_triangle(ScreenVertex, ScreenVertex, ScreenVertex) {}
+void fill_rect(Colour32, int, int, int, int, int) {}
+void draw_rect_uv(Colour32, int, int, float, float, int, int, float, float, int) {}
+void draw_rect_texels(Colour32, int, int, int, int, int, int, int, int, int) {}
+void flush_batch() {}
+void set_gamma(float) {}
+void set_viewport(int, int, int, int) {}
+void clear_depth() {}
+void present_frame() { SDL_GL_SwapBuffers(); }
+uint32_t renderer_window_flags() { return SDL_OPENGL; }
