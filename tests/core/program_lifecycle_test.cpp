@@ -1,0 +1,129 @@
+// Both programs start, open their window, and end cleanly on SIGTERM, SIGINT or a window close.
+#include <gtest/gtest.h>
+// Xlib after GoogleTest: its macros (None, Bool) clash with GoogleTest names.
+#include <X11/Xlib.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "tests/support/private_display.h"
+
+namespace {
+
+enum class Ending { SIGTERM_SIGNAL, SIGINT_SIGNAL, WINDOW_CLOSE };
+
+struct ChildRun {
+  pid_t pid = -1;
+  int out_fd = -1;
+};
+
+ChildRun start_program(const std::string& program, const std::string& folder) {
+  int fds[2];
+  if (pipe(fds) != 0) return {};
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(fds[1], 1);
+    close(fds[0]);
+    if (chdir(folder.c_str()) != 0) _exit(126);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    std::string path = std::string(STRUMDECK_BINARY_DIR) + "/" + program;
+    execl(path.c_str(), path.c_str(), "-normal", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(fds[1]);
+  return {pid, fds[0]};
+}
+
+// The top-level window titled "Strumdeck PC", or 0 when none appears within ten seconds.
+Window find_game_window(Display* display) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    Window root_return, parent, *children = nullptr;
+    unsigned int count = 0;
+    XQueryTree(display, DefaultRootWindow(display), &root_return, &parent, &children, &count);
+    Window found = 0;
+    for (unsigned int i = 0; i < count && !found; ++i) {
+      char* name = nullptr;
+      if (XFetchName(display, children[i], &name) && name) {
+        if (std::string(name) == "Strumdeck PC") found = children[i];
+        XFree(name);
+      }
+    }
+    if (children) XFree(children);
+    if (found) return found;
+    usleep(100000);
+  }
+  return 0;
+}
+
+void send_window_close(Display* display, Window window) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display, window, False, NoEventMask, &event);
+  XFlush(display);
+}
+
+std::string read_all(int fd) {
+  std::string text;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(n));
+  close(fd);
+  return text;
+}
+
+class ProgramLifecycle : public testing::TestWithParam<std::tuple<const char*, Ending>> {
+ protected:
+  static void SetUpTestSuite() {
+    if (!getenv("DISPLAY")) ASSERT_TRUE(start_private_display("1024x768x24"));
+  }
+  static void TearDownTestSuite() { stop_private_display(); }
+};
+
+TEST_P(ProgramLifecycle, StartsAndEndsCleanly) {
+  auto [program, ending] = GetParam();
+  char folder[] = "/tmp/strumdeck-lifecycle-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  ChildRun run = start_program(program, folder);
+  ASSERT_GT(run.pid, 0);
+
+  Display* display = XOpenDisplay(nullptr);
+  ASSERT_NE(display, nullptr);
+  Window window = find_game_window(display);
+  EXPECT_NE(window, 0u) << "no window titled \"Strumdeck PC\"";
+  usleep(300000);  // let the outer loop run a few frames
+  switch (ending) {
+    case Ending::SIGTERM_SIGNAL: kill(run.pid, SIGTERM); break;
+    case Ending::SIGINT_SIGNAL: kill(run.pid, SIGINT); break;
+    case Ending::WINDOW_CLOSE: send_window_close(display, window); break;
+  }
+  std::string output = read_all(run.out_fd);
+  int status = 0;
+  waitpid(run.pid, &status, 0);
+  XCloseDisplay(display);
+
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(output.rfind("n_sticks 0\n", 0), 0u) << output;
+  EXPECT_GE(output.size(), 15u);
+  EXPECT_EQ(output.substr(output.size() - 15), "End Of Program\n") << output;
+  std::string cleanup = std::string("rm -rf ") + folder;
+  EXPECT_EQ(std::system(cleanup.c_str()), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BothPrograms, ProgramLifecycle,
+    testing::Combine(testing::Values("strumdeck-gl", "strumdeck-d3d"),
+                     testing::Values(Ending::SIGTERM_SIGNAL, Ending::SIGINT_SIGNAL,
+                                     Ending::WINDOW_CLOSE)));
+
+}  // namespace
