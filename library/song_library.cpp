@@ -224,15 +224,36 @@ int compare_song_text(const char* a, const char* b) {
 }
 
 void sort_song_list(SongEntry* list, int count) {
-  SongEntry& spare = song_table[SONG_TABLE_SIZE];
+  if (count > SONG_TABLE_SIZE) count = SONG_TABLE_SIZE;  // no list is longer than the table
+  // The exchange sort runs on record numbers (order[k]: the record that ends at k), so an
+  // exchange moves two numbers instead of three whole records; the records then move once.
+  uint16_t order[SONG_TABLE_SIZE];
+  for (int k = 0; k < count; ++k) order[k] = static_cast<uint16_t>(k);
   for (int i = 0; i < count - 1; ++i) {
     for (int j = i + 1; j < count; ++j) {
-      int c = compare_song_text(list[i].pack_title, list[j].pack_title);
-      if (c == 0) c = compare_song_text(list[i].name, list[j].name);
+      const SongEntry& a = list[order[i]];
+      const SongEntry& b = list[order[j]];
+      int c = compare_song_text(a.pack_title, b.pack_title);
+      if (c == 0) c = compare_song_text(a.name, b.name);
       if (c != 1) continue;
-      spare = list[i];
-      list[i] = list[j];
-      list[j] = spare;
+      uint16_t t = order[i];
+      order[i] = order[j];
+      order[j] = t;
     }
+  }
+  // Each cycle of the permutation goes round once through the spare record.
+  SongEntry& spare = song_table[SONG_TABLE_SIZE];
+  for (int start = 0; start < count; ++start) {
+    if (order[start] == start) continue;
+    spare = list[start];
+    int k = start;
+    while (order[k] != start) {
+      int from = order[k];
+      list[k] = list[from];
+      order[k] = static_cast<uint16_t>(k);
+      k = from;
+    }
+    list[k] = spare;
+    order[k] = static_cast<uint16_t>(k);
   }
 }

@@ -58,6 +58,7 @@ int read_song_ini(const char* path, SongEntry* entry);
 // and a text that is the start of the other compares equal.
 int compare_song_text(const char* a, const char* b);
 
-// Orders the first count records of list by pack title, then name (exchange sort through
-// the spare record after song_table).
+// Orders the first count records of list by pack title, then name, as the exchange sort
+// does (each pair i < j compared, exchanged when i sorts after j). Records move through the
+// spare record after song_table.
 void sort_song_list(SongEntry* list, int count);

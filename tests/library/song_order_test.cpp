@@ -4,6 +4,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "library/song_library.h"
@@ -68,7 +69,7 @@ TEST(SortSongList, FullTableInPlace) {
     e = {};
     std::snprintf(e.name, sizeof e.name, "%06u", static_cast<unsigned>(random() % 1000000));
     std::strcpy(e.pack_title, packs[random() % 5]);
-    std::snprintf(e.artist, sizeof e.artist, "%s/%s", e.pack_title, e.name);  // travels with its record
+    std::snprintf(e.artist, sizeof e.artist, "%.8s/%.8s", e.pack_title, e.name);  // travels with its record
   }
   sort_song_list(song_table, SONG_TABLE_SIZE);
   for (int i = 0; i < SONG_TABLE_SIZE; ++i) {
@@ -81,6 +82,33 @@ TEST(SortSongList, FullTableInPlace) {
   }
   EXPECT_STREQ(song_table[0].pack_title, "Alpha");
   EXPECT_STREQ(song_table[SONG_TABLE_SIZE - 1].pack_title, "");
+}
+
+// Equal-comparing records end where the pairwise exchange puts them: check against it on
+// a table full of shared prefixes and repeats.
+TEST(SortSongList, SameOrderAsPairwiseExchange) {
+  std::mt19937 random(5);
+  const char* words[] = {"", "A", "A B", "A B C", "B", "Ba", "b", "Intro", "Intro Live"};
+  const char* packs[] = {"", "", "Rock", "Rock Hits", "Pop"};
+  std::vector<SongEntry> reference(SONG_TABLE_SIZE);
+  for (int i = 0; i < SONG_TABLE_SIZE; ++i) {
+    SongEntry& e = reference[i];
+    e = {};
+    std::strcpy(e.name, words[random() % 9]);
+    std::strcpy(e.pack_title, packs[random() % 5]);
+    std::snprintf(e.folder, sizeof e.folder, "%d", i);
+  }
+  std::memcpy(song_table, reference.data(), sizeof(SongEntry) * SONG_TABLE_SIZE);
+  for (int i = 0; i < SONG_TABLE_SIZE - 1; ++i) {
+    for (int j = i + 1; j < SONG_TABLE_SIZE; ++j) {
+      int c = compare_song_text(reference[i].pack_title, reference[j].pack_title);
+      if (c == 0) c = compare_song_text(reference[i].name, reference[j].name);
+      if (c == 1) std::swap(reference[i], reference[j]);
+    }
+  }
+  sort_song_list(song_table, SONG_TABLE_SIZE);
+  for (int i = 0; i < SONG_TABLE_SIZE; ++i)
+    ASSERT_EQ(std::memcmp(&song_table[i], &reference[i], sizeof(SongEntry)), 0) << i;
 }
 
 }  // namespace
