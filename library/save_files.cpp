@@ -47,6 +47,28 @@ bool load_image(const char* path, void* image, void* scratch, int32_t size) {
   return true;
 }
 
+// Texts read from a file end inside their fields, whatever the file held.
+void terminate_online_texts() {
+  online_image.server.name[sizeof online_image.server.name - 1] = 0;
+  for (ServerAccount& a : online_image.accounts) a.name[sizeof a.name - 1] = 0;
+  for (int k = 0; k < FIXED_SONG_COUNT; ++k) {
+    online_image.fixed_names[k][sizeof online_image.fixed_names[k] - 1] = 0;
+    online_image.fixed_artists[k][sizeof online_image.fixed_artists[k] - 1] = 0;
+  }
+}
+
+// Place names likewise; titles and artists are 32-byte fields that are always compared
+// within their size.
+void terminate_place_names() {
+  for (ScoreEntry& e : scores_image.entries) {
+    for (auto& star_level : e.scores) {
+      for (auto& places : star_level) {
+        for (HallPlace& p : places) p.name[sizeof p.name - 1] = 0;
+      }
+    }
+  }
+}
+
 bool is_dirty(const ScoreEntry& e) { return (static_cast<uint32_t>(e.entry_flags) >> 24) == 1; }
 
 void clear_dirty(ScoreEntry& e) { e.entry_flags = static_cast<int32_t>(static_cast<uint32_t>(e.entry_flags) & SCORE_ENTRY_AGE); }
@@ -178,7 +200,7 @@ int load_settings_and_scores() {
     return -1;
   }
   session.save_data_missing &= ~SAVE_DATA_MISSING;
-  load_image(SCORES_FILE_NAME, &scores_image, &scores_scratch, SCORES_FILE_SIZE);
+  if (load_image(SCORES_FILE_NAME, &scores_image, &scores_scratch, SCORES_FILE_SIZE)) terminate_place_names();
   apply_settings();
   return 0;
 }
@@ -186,6 +208,7 @@ int load_settings_and_scores() {
 void load_save_files() {
   init_save_images();
   if (load_image(ONLINE_FILE_NAME, &online_image, &online_scratch, ONLINE_FILE_SIZE)) {
+    terminate_online_texts();
     own_server = online_image.server;
     std::memcpy(accounts, online_image.accounts, sizeof online_image.accounts);
   }

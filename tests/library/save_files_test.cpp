@@ -294,6 +294,24 @@ TEST_F(SaveFiles, SettingsFileSizes) {
   }
 }
 
+TEST_F(SaveFiles, TextsFromFilesEndInsideTheirFields) {
+  write_test_file(ONLINE_FILE_NAME, std::string(ONLINE_FILE_SIZE, 'A'));
+  write_test_file(SCORES_FILE_NAME, std::string(SCORES_FILE_SIZE, 'A'));
+  capture_settings();
+  write_file(SETTINGS_FILE_NAME, &settings_image, SETTINGS_FILE_SIZE);
+  load_save_files();
+  EXPECT_EQ(std::string(own_server.name), std::string(9, 'A'));
+  for (int i = 0; i < SERVER_ACCOUNT_COUNT; ++i) EXPECT_EQ(std::string(accounts[i].name), std::string(9, 'A'));
+  for (int k = 0; k < FIXED_SONG_COUNT; ++k) {
+    EXPECT_EQ(std::string(online_image.fixed_names[k]), std::string(63, 'A'));
+    EXPECT_EQ(std::string(online_image.fixed_artists[k]), std::string(63, 'A'));
+  }
+  for (const ScoreEntry& e : scores_image.entries) ASSERT_STREQ(e.scores[4][2][2].name, "AAA");
+  // Titles of 32 characters have no room for a terminator and still match (flags 0x41414141: used).
+  const std::string title(40, 'A');
+  EXPECT_EQ(find_score_entry(title.c_str(), title.c_str()), 0);
+}
+
 TEST_F(SaveFiles, MissingSettingsThenRetry) {
   ASSERT_EQ(claim_score_entry("Song", "Band"), 0);
   ASSERT_EQ(save_all(), 0);
