@@ -109,14 +109,14 @@ int fail_in_place(FILE* f) {
 int save_scores() {
   FILE* f = std::fopen(SCORES_FILE_NAME, "r+b");
   if (!f) return write_whole_scores();
+  // Unbuffered, so a short write shows at the entry that caused it.
+  std::setvbuf(f, nullptr, _IONBF, 0);
   // A file of any other length was rejected or only partly loaded: writing entries into it
   // would leave it unreadable or holding entries the image does not have.
   if (std::fseek(f, 0, SEEK_END) != 0 || std::ftell(f) != SCORES_FILE_SIZE) {
     std::fclose(f);
     return write_whole_scores();
   }
-  // Unbuffered, so a short write shows at the entry that caused it.
-  std::setvbuf(f, nullptr, _IONBF, 0);
   for (int i = 0; i < SCORE_ENTRY_COUNT; ++i) {
     if (std::fseek(f, static_cast<long>(offsetof(ScoresImage, entries) + sizeof(ScoreEntry) * i), SEEK_SET) != 0)
       return fail_in_place(f);
