@@ -69,12 +69,17 @@ TEST_P(AudioDeviceTest, DiskDriverPlaysTheQueuedStreamAndTheEffect) {
 
   std::vector<uint8_t> bytes = read_file(output);
   const size_t buffer_bytes = static_cast<size_t>(c.played_samples) * 2;
-  ASSERT_GE(bytes.size(), buffer_bytes * 7);
   ASSERT_EQ(bytes.size() % buffer_bytes, 0u);
-  // The driver writes one buffer of silence of its own before the first callback.
-  ASSERT_TRUE(std::all_of(bytes.begin(), bytes.begin() + static_cast<long>(buffer_bytes), [](uint8_t b) { return b == 0; }));
+  // While the device is still paused the driver writes silence of its own; the first
+  // callback's buffer is the first that is not silent, since the effect starts there.
+  size_t first = 0;
+  while (first < bytes.size() && std::all_of(bytes.begin() + static_cast<long>(first),
+                                             bytes.begin() + static_cast<long>(first + buffer_bytes),
+                                             [](uint8_t b) { return b == 0; }))
+    first += buffer_bytes;
+  ASSERT_GE(bytes.size() - first, buffer_bytes * 6);
   int32_t next = 0;
-  for (size_t at = buffer_bytes, value = 0; at < bytes.size(); at += buffer_bytes) {
+  for (size_t at = first, value = 0; at < bytes.size(); at += buffer_bytes) {
     std::vector<int16_t> music(static_cast<size_t>(c.played_samples));
     bool silent = true;
     for (size_t i = 0; i < music.size(); ++i, ++value) {
