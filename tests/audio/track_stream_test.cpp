@@ -243,10 +243,6 @@ TEST(TrackStreamReader, CloseWaitsForABlockReadInProgress) {
   stream_mode = STREAM_MEMORY;
 }
 
-}  // namespace
-
-namespace {
-
 // A stop that comes before the new thread has run must still end it.
 TEST(TrackStreamReader, StopRightAfterStartEndsTheThread) {
   for (int i = 0; i < 20; ++i) {
