@@ -102,6 +102,9 @@ TEST(BuildPlayTextures, SlotTableAndCounters) {
     EXPECT_EQ(theme_index, expected_theme[song]);
     EXPECT_EQ(neck_style, expected_neck_style[song]);
     songs.push_back(created_pixels());
+    for (const SlotShape& s : play) {
+      EXPECT_TRUE(has_opaque_pixel(songs.back()[s.slot], s.bits)) << s << " decoded to nothing";
+    }
   }
   // Note packs alternate, decoration packs rotate over three songs, neck sets over four.
   for (int song = 0; song < 8; ++song) {
