@@ -14,14 +14,12 @@ void clear_screen(Colour32) {}
 void clear_background(Colour32 colour) { background_colour = colour; }
 void create_texture(int, int, int, const void*, int) {}
 void bind_texture(int) {}
-void strip_begin(ScreenVertex a, ScreenVertex b, ScreenVertex c) {
-  counted_vertices += 3 + ((a.x ^ b.y ^ c.depth) & 1);
+void strip_begin(ScreenVertex, ScreenVertex, ScreenVertex) { counted_vertices += 3; }
+void strip_begin_textured(TexturedVertex, TexturedVertex, TexturedVertex) {
+  counted_vertices += 3;
 }
-void strip_begin_textured(TexturedVertex a, TexturedVertex b, TexturedVertex c) {
-  counted_vertices += 3 + ((a.x ^ b.y ^ c.depth) & 1);
-}
-void strip_add(ScreenVertex v) { counted_vertices += 1 + (v.x & 1); }
-void strip_add_textured(TexturedVertex v) { counted_vertices += 1 + (v.x & 1); }
+void strip_add(ScreenVertex) { counted_vertices += 1; }
+void strip_add_textured(TexturedVertex) { counted_vertices += 1; }
 void strip_end() {}
 void draw_triangle(ScreenVertex, ScreenVertex, ScreenVertex) { counted_vertices += 3; }
 void fill_rect(Colour32, int, int, int, int, int) { counted_vertices += 4; }

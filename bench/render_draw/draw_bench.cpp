@@ -17,6 +17,7 @@ void BM_FullScreenText(benchmark::State& state) {
   text_size = 2;
   text_background = 0;
   text_centred = 0;
+  counted_vertices = 0;
   for (auto _ : state) {
     for (int row = 0; row < 20; ++row) {
       text_cursor_x = 0;
@@ -24,7 +25,6 @@ void BM_FullScreenText(benchmark::State& state) {
       text_printf("%s%c", line, 'A' + row);
     }
   }
-  benchmark::DoNotOptimize(counted_vertices);
   state.counters["vertices/screen"] =
       benchmark::Counter(static_cast<double>(counted_vertices) / state.iterations());
 }
@@ -73,7 +73,6 @@ void BM_Flush3dBatch(benchmark::State& state) {
     batch_count = VERTEX_BATCH_SIZE;
     flush_3d_batch(0);
   }
-  benchmark::DoNotOptimize(counted_vertices);
 }
 BENCHMARK(BM_Flush3dBatch)->Unit(benchmark::kMicrosecond);
 
