@@ -1,0 +1,28 @@
+// The SDL audio device around audio_callback.
+#include "audio/audio_device.h"
+
+#include <SDL/SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "audio/mixer.h"
+
+void open_audio(int32_t rate, int32_t channels) {
+  prepare_audio(rate, channels);
+  SDL_AudioSpec desired{};
+  desired.freq = rate;
+  desired.format = AUDIO_S16LSB;
+  desired.channels = static_cast<Uint8>(channels);
+  desired.samples = static_cast<Uint16>(audio_buffer_samples.load() / channels);
+  desired.callback = audio_callback;
+  desired.userdata = nullptr;
+  // No obtained spec: SDL converts when the hardware differs.
+  if (SDL_OpenAudio(&desired, nullptr) < 0) {
+    std::puts("SDL OpenAudio failed");
+    std::exit(1);
+  }
+  SDL_PauseAudio(0);
+}
+
+void close_audio() { SDL_CloseAudio(); }
