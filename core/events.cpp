@@ -1,6 +1,8 @@
 // Event polling on the main thread and the quit path shared by the window close and signals.
 #include "core/events.h"
 
+#include "core/play_sync.h"
+
 #include <SDL/SDL.h>
 #include <csignal>
 #include <cstdlib>
@@ -21,8 +23,21 @@ void install_quit_signals() {
   sigaction(SIGTERM, &action, nullptr);
 }
 
-void poll_one_event() {
+namespace {
+void poll_into_record() {
   if (SDL_PollEvent(&last_event) && last_event.type == SDL_QUIT) quit_requested.store(1);
+}
+}  // namespace
+
+void poll_one_event() {
+  poll_into_record();
+  if (quit_requested.load()) quit_program();
+}
+
+void poll_one_event_locked() {
+  WaitForSingleObject(event_lock, INFINITE);
+  poll_into_record();
+  ReleaseSemaphore(event_lock, 1);
   if (quit_requested.load()) quit_program();
 }
 

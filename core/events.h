@@ -10,9 +10,13 @@ extern std::atomic<int32_t> quit_requested;
 // SIGINT and SIGTERM set quit_requested.
 void install_quit_signals();
 
-// Polls one SDL event into last_event (main thread; the caller holds event_lock during play).
-// Ends the program when a quit was requested.
+// Polls one SDL event into the shared event record (main thread, outside songs) and ends the
+// program when a quit was requested.
 void poll_one_event();
+
+// The same while a song is loaded: the poll is made under event_lock, which is given back before
+// the program may end, so the worker can always finish.
+void poll_one_event_locked();
 
 // Ends the program with status 0 through the atexit path.
 [[noreturn]] void quit_program();

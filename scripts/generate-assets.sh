@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Regenerates the built-in catalogue (assets/generated/*.cpp and assets/contact_sheet.png)
+# with tools/assetgen: generate-assets.sh [build folder, default build-tools].
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build="${1:-build-tools}"
+cmake -S . -B "$build" -G Ninja -DSTRUMDECK_TESTS=OFF -DSTRUMDECK_BENCH=OFF >/dev/null
+cmake --build "$build" --target strumdeck-assetgen
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+"$build/tools/strumdeck-assetgen" "$out"
+rm -rf assets/generated
+mv "$out/generated" assets/generated
+mv "$out/contact_sheet.png" assets/contact_sheet.png
+echo "generate-assets.sh: assets/generated and assets/contact_sheet.png rewritten"

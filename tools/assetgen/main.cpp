@@ -1,0 +1,168 @@
+// strumdeck-assetgen OUT_DIR: writes OUT_DIR/generated/*.cpp (the built-in catalogue as C++
+// arrays) and OUT_DIR/contact_sheet.png. Every run writes the same bytes.
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "assets/builtin_assets.h"
+#include "tools/assetgen/contact_sheet.h"
+#include "tools/assetgen/font.h"
+#include "tools/assetgen/formats.h"
+#include "tools/assetgen/pictures.h"
+#include "tools/assetgen/silent_track.h"
+#include "tools/assetgen/sounds.h"
+
+static std::string generated_dir;
+static std::vector<SheetItem> sheet;
+
+static void check_size(const char* name, const Bytes& bytes, size_t expected) {
+  if (bytes.size() != expected) {
+    std::fprintf(stderr, "assetgen: %s is %zu bytes, the catalogue says %zu\n", name, bytes.size(), expected);
+    std::exit(1);
+  }
+}
+
+static void emit_array(const char* file, const char* what, const char* symbol, const char* size_name,
+                       const Bytes& bytes) {
+  std::string decl = std::string("const uint8_t ") + symbol + "[" + size_name + "]";
+  write_file(generated_dir + "/" + file, array_source(what, decl, bytes, false));
+}
+
+static void emit_bmp(const char* file, const char* what, const char* symbol, const char* size_name,
+                     size_t size, const Bytes& bmp, int zoom) {
+  check_size(symbol, bmp, size);
+  emit_array(file, what, symbol, size_name, bmp);
+  sheet.push_back({std::string(symbol) + ": " + what, {decode_bmp_image(bmp)}, zoom});
+}
+
+static void emit_pack(const char* file, const char* what, const char* symbol, const char* size_name,
+                      size_t size, const std::vector<Canvas>& frames, int zoom) {
+  Bytes pack = encode_spf1(frames);
+  check_size(symbol, pack, size);
+  emit_array(file, what, symbol, size_name, pack);
+  sheet.push_back({std::string(symbol) + ": " + what, decode_spf1_frames(pack), zoom});
+}
+
+static void emit_font() {
+  std::array<uint16_t, 224 * 16> rows = rasterize_font();
+  std::string s = "// Built-in text font: DejaVu Sans Mono rasterized by tools/assetgen (see assets/CREDITS;\n";
+  s += "// regenerate, do not edit).\n#include \"assets/builtin_assets.h\"\n\n";
+  s += "const int32_t font_cell_sizes[8][2] = {{64, 64}, {32, 32}, {16, 24}, {12, 16},\n";
+  s += "                                       {16, 16}, {12, 24}, {15, 24}, {128, 192}};\n\n";
+  s += "const uint16_t font_glyphs[FONT_GLYPH_COUNT][FONT_GLYPH_ROWS] = {\n";
+  Canvas table = canvas_make(16 * 18, 14 * 18, {0, 0, 0, 0});
+  for (int g = 0; g < 224; ++g) {
+    s += "    {";
+    char word[16];
+    for (int r = 0; r < 16; ++r) {
+      std::snprintf(word, sizeof word, "0x%04X%s", rows[g * 16 + r], r < 15 ? ", " : "");
+      s += word;
+      for (int x = 0; x < 16; ++x)
+        if (rows[g * 16 + r] & (0x8000 >> x))
+          table.at((g % 16) * 18 + 1 + x, (g / 16) * 18 + 1 + r) = rgb(0xFFFFFF);
+    }
+    s += "},  // " + std::to_string(g + 32) + "\n";
+  }
+  s += "};\n";
+  write_file(generated_dir + "/font.cpp", s);
+  sheet.push_back({"font_glyphs: codes 32..255", {table}, 2});
+}
+
+static void emit_icon() {
+  Canvas icon = draw_window_icon();
+  Bytes words;
+  for (const Rgba& p : icon.px) {
+    uint32_t c = pack_rgb(p);
+    uint16_t v = 0x8000 | (((c >> 16) & 255) >> 3) | ((((c >> 8) & 255) >> 3) << 5) | (((c & 255) >> 3) << 10);
+    words.push_back(v & 255);
+    words.push_back(v >> 8);
+  }
+  std::string s = "// Window icon, 32 x 32 Pixel16 (written by tools/assetgen; regenerate, do not edit).\n";
+  s += "#include \"assets/builtin_assets.h\"\n\nconst uint16_t window_icon_pixels[32 * 32] = {\n";
+  for (size_t i = 0; i < words.size(); i += 2) {
+    char word[12];
+    std::snprintf(word, sizeof word, "0x%04X,", words[i] | words[i + 1] << 8);
+    s += word;
+    s += (i / 2) % 12 == 11 ? "\n" : "";
+  }
+  s += "\n};\n";
+  write_file(generated_dir + "/window_icon.cpp", s);
+  sheet.push_back({"window_icon_pixels", {icon}, 4});
+}
+
+static void emit_samples() {
+  std::vector<Bytes> samples = synthesize_samples();
+  std::string s = "// Built-in effect samples, signed 8-bit mono, synthesized by tools/assetgen (regenerate,\n";
+  s += "// do not edit).\n#include \"assets/builtin_assets.h\"\n\n";
+  std::string table = "const BuiltinSample builtin_samples[BUILTIN_SAMPLE_COUNT] = {\n";
+  for (int i = 0; i < SAMPLE_COUNT; ++i) {
+    const SampleSpec& spec = SAMPLE_SPECS[i];
+    check_size(spec.name, samples[i], static_cast<size_t>(spec.length));
+    std::string name = "effect_" + std::to_string(spec.effect_index);
+    std::string body = array_source("", "static const int8_t " + name + "[" + std::to_string(spec.length) + "]",
+                                    samples[i], true);
+    body = body.substr(body.find("static const"));  // drop the per-array file header
+    s += "// " + std::string(spec.name) + ", played at " + std::to_string(spec.play_rate) + " Hz.\n" + body + "\n";
+    table += "    {" + std::to_string(spec.effect_index) + ", " + name + ", " + std::to_string(spec.length) + "},\n";
+  }
+  s += table + "};\n";
+  write_file(generated_dir + "/samples.cpp", s);
+}
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: strumdeck-assetgen OUT_DIR\n");
+    return 2;
+  }
+  std::string out = argv[1];
+  generated_dir = out + "/generated";
+  std::filesystem::create_directories(generated_dir);
+
+  emit_font();
+  emit_icon();
+  emit_bmp("emblem.cpp", "emblem E", "emblem_bmp", "EMBLEM_BMP_SIZE", EMBLEM_BMP_SIZE,
+           encode_bmp_indexed(draw_emblem(), 4, true, EMBLEM_BMP_SIZE), 2);
+  emit_bmp("wide_w1.cpp", "crowd W1", "wide_bmp_w1", "WIDE_BMP_SIZE", WIDE_BMP_SIZE,
+           encode_bmp_indexed(draw_crowd(0), 4, true, WIDE_BMP_SIZE), 2);
+  emit_bmp("wide_w2.cpp", "crowd W2, arms up", "wide_bmp_w2", "WIDE_BMP_SIZE", WIDE_BMP_SIZE,
+           encode_bmp_indexed(draw_crowd(1), 4, true, WIDE_BMP_SIZE), 2);
+  const char* n0[3] = {"neck_bmp_n0a", "neck_bmp_n0b", "neck_bmp_n0c"};
+  const char* n1[3] = {"neck_bmp_n1a", "neck_bmp_n1b", "neck_bmp_n1c"};
+  for (int f = 0; f < 3; ++f) {
+    std::string file0 = std::string("neck_n0") + static_cast<char>('a' + f) + ".cpp";
+    std::string file1 = std::string("neck_n1") + static_cast<char>('a' + f) + ".cpp";
+    emit_bmp(file0.c_str(), "rosewood neck", n0[f], "NECK_BMP8_SIZE", NECK_BMP8_SIZE,
+             encode_bmp_indexed(draw_neck(0, f), 8, false, NECK_BMP8_SIZE), 2);
+    emit_bmp(file1.c_str(), "maple neck", n1[f], "NECK_BMP4_SIZE", NECK_BMP4_SIZE,
+             encode_bmp_indexed(draw_neck(1, f), 4, false, NECK_BMP4_SIZE), 2);
+  }
+  emit_bmp("neck_n2a.cpp", "ebony neck", "neck_bmp_n2a", "NECK_BMP24_SIZE", NECK_BMP24_SIZE,
+           encode_bmp24(draw_neck(2, 0)), 2);
+  emit_bmp("neck_n2b.cpp", "ebony neck, markers lit", "neck_bmp_n2b", "NECK_BMP24_SIZE", NECK_BMP24_SIZE,
+           encode_bmp24(draw_neck(2, 2)), 2);
+  emit_bmp("neck_n3.cpp", "steel neck", "neck_bmp_n3", "NECK_BMP4_SIZE", NECK_BMP4_SIZE,
+           encode_bmp_indexed(draw_neck(3, 0), 4, false, NECK_BMP4_SIZE), 2);
+  emit_pack("frontend_pack_a.cpp", "logo, menu background, star, results plate", "frontend_pack_a",
+            "FRONTEND_PACK_A_SIZE", FRONTEND_PACK_A_SIZE, draw_frontend_pack_a(), 2);
+  emit_pack("frontend_pack_b.cpp", "title lighting rig, title stage", "frontend_pack_b",
+            "FRONTEND_PACK_B_SIZE", FRONTEND_PACK_B_SIZE, draw_frontend_pack_b(), 2);
+  emit_pack("note_pack_1.cpp", "band line-up 1 (guitar 0-3, drums 4-7, bass 8-11)", "note_pack_1",
+            "NOTE_PACK_SIZE", NOTE_PACK_SIZE, draw_band_pack(0), 1);
+  emit_pack("note_pack_2.cpp", "band line-up 2 (guitar 0-3, drums 4-7, bass 8-11)", "note_pack_2",
+            "NOTE_PACK_SIZE", NOTE_PACK_SIZE, draw_band_pack(1), 1);
+  const char* themes[3] = {"club stage", "neon arena", "sunset festival"};
+  const char* packs[3] = {"decoration_pack_d1", "decoration_pack_d2", "decoration_pack_d3"};
+  for (int t = 0; t < 3; ++t) {
+    std::string file = std::string("decoration_pack_d") + static_cast<char>('1' + t) + ".cpp";
+    emit_pack(file.c_str(), themes[t], packs[t], "DECORATION_PACK_SIZE", DECORATION_PACK_SIZE,
+              draw_decoration_pack(t), 2);
+  }
+  emit_samples();
+  Bytes silent = encode_silent_track(SILENT_TRACK_SIZE);
+  emit_array("silent_track.cpp", "Silent Ogg Vorbis stream of three pages", "silent_track_ogg",
+             "SILENT_TRACK_SIZE", silent);
+  write_file(out + "/contact_sheet.png", render_contact_sheet(sheet, 1600));
+  return 0;
+}
