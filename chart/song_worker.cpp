@@ -19,7 +19,6 @@
 #include "chart/chart.h"
 #include "chart/midi_reader.h"
 #include "core/events.h"
-#include "core/frame_clock.h"
 #include "core/play_sync.h"
 #include "core/startup.h"
 #include "gameplay/play_requests.h"

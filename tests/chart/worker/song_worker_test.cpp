@@ -155,7 +155,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Waits until the tracks themselves are being played, past the preroll.
 bool wait_for_music() {
-  return wait_until([] { return audio_position_ms.load() > 5300; }, 30000);
+  return wait_until([] { return session.song_running == 1 && audio_position_ms > 5300; }, 30000);
 }
 
 TEST_F(SongWorkerTest, PauseHoldsTheAudioAndResumesWhereItStopped) {
