@@ -40,10 +40,8 @@ constexpr int32_t SILENT_SEEK_MS = 200;
 // Track rates the device and the preroll arithmetic are built for; others are refused.
 constexpr int32_t TRACK_RATE_MIN = 1000;
 constexpr int32_t TRACK_RATE_MAX = 200000;
-// The no-spin wait while the device queue is full or the game is paused: at most
-// QUEUE_WAIT_STEPS naps of QUEUE_WAIT_NAP_US (2 ms in all).
-constexpr int32_t QUEUE_WAIT_STEPS = 8;
-constexpr int32_t QUEUE_WAIT_NAP_US = 250;
+// The rest while the device queue is full or the game is paused, in microseconds.
+constexpr int32_t QUEUE_WAIT_US = 2000;
 
 enum TrackLoad { TRACK_LOADED, TRACK_NO_FILE, TRACK_NO_BUFFER, TRACK_SHORT };
 
@@ -236,16 +234,12 @@ bool feed_chunk() {
   return true;
 }
 
-// Nothing went to the device on this pass: rest until the callback takes a buffer, the pause
-// ends or the song is stopped, at most 2 ms, so requests and end checks stay prompt.
+// Nothing went to the device on this pass: the queue is full or the game is paused. Rest
+// QUEUE_WAIT_US so the core is free; requests and end checks are served on the next pass, and
+// the queue still holds a whole device buffer when the callback makes room.
 void wait_for_device() {
-  int32_t played = audio_frames_played;
-  int32_t paused = session.paused;
-  for (int32_t step = 0; step < QUEUE_WAIT_STEPS; ++step) {
-    struct timespec nap = {0, QUEUE_WAIT_NAP_US * 1000L};
-    nanosleep(&nap, nullptr);
-    if (audio_frames_played != played || session.paused != paused || !session.worker_alive) return;
-  }
+  struct timespec nap = {0, QUEUE_WAIT_US * 1000L};
+  nanosleep(&nap, nullptr);
 }
 
 int32_t play_loop() {
