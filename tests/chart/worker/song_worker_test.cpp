@@ -259,3 +259,25 @@ TEST_F(SongWorkerTest, ShutdownStopsAPlayingSong) {
 }
 
 }  // namespace
+
+namespace {
+
+// A real song from start to end: its chart, both of its tracks streamed from disk, the mix.
+TEST_F(SongWorkerTest, FixtureSongPlaysFromStartToEnd) {
+  std::string folder = std::string(STRUMDECK_SOURCE_DIR) + "/../shared/fixtures/songs/pack-muldjord/chaos_god/";
+  if (!std::filesystem::exists(folder + "song.ogg")) GTEST_SKIP() << "the fixture songs are absent";
+  std::vector<int16_t> guitar = decode_stereo(folder + "guitar.ogg");
+  std::vector<int16_t> song = decode_stereo(folder + "song.ogg");
+  ASSERT_GT(guitar.size(), 44100u * 2 * 60);
+  EXPECT_EQ(prepare_song({folder.c_str(), 0, DIFFICULTY_EXPERT, 4}), 0);
+  testing::internal::CaptureStdout();
+  int32_t state = run.play_to_end(300000);
+  std::string messages = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(state, PLAY_STATE_RESULTS);
+  EXPECT_EQ(messages, "");
+  EXPECT_GT(players[0].notes_total.load(), 100);
+  Playback played = stop_and_read();
+  expect_music(played, single_player_mix(guitar, song, nullptr));
+}
+
+}  // namespace

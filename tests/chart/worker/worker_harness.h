@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "audio/mixer.h"
+#include "audio/track_stream.h"
 #include "chart/song_worker.h"
 #include "core/game_state.h"
 #include "core/play_sync.h"
@@ -128,6 +129,7 @@ class WorkerRun {
     session.play_state = PLAY_STATE_IDLE;
     thread_ = CreateThread(1048576, song_worker, nullptr);
     ASSERT_NE(thread_, nullptr);
+    ASSERT_EQ(start_stream_reader(), 0);
   }
 
   // Settings and request words as the front end leaves them before a song.
@@ -160,6 +162,7 @@ class WorkerRun {
     WaitForSingleObject(thread_, INFINITE);
     CloseHandle(thread_);
     thread_ = nullptr;
+    stop_stream_reader();
     CloseHandle(event_lock);
     CloseHandle(loader_start);
     event_lock = loader_start = nullptr;
