@@ -37,12 +37,22 @@ static void emit_bmp(const char* file, const char* what, const char* symbol, con
   sheet.push_back({std::string(symbol) + ": " + what, {decode_bmp_image(bmp)}, zoom});
 }
 
+struct FrameGroup {
+  const char* label;
+  int first, count, zoom;
+};
+
 static void emit_pack(const char* file, const char* what, const char* symbol, const char* size_name,
-                      size_t size, const std::vector<Canvas>& frames, int zoom) {
+                      size_t size, const std::vector<Canvas>& frames, const std::vector<FrameGroup>& groups) {
   Bytes pack = encode_spf1(frames);
   check_size(symbol, pack, size);
   emit_array(file, what, symbol, size_name, pack);
-  sheet.push_back({std::string(symbol) + ": " + what, decode_spf1_frames(pack), zoom});
+  std::vector<Canvas> decoded = decode_spf1_frames(pack);
+  for (const FrameGroup& g : groups) {
+    SheetItem item{std::string(symbol) + " " + g.label, {}, g.zoom};
+    for (int i = g.first; i < g.first + g.count; ++i) item.images.push_back(decoded[i]);
+    sheet.push_back(item);
+  }
 }
 
 static void emit_font() {
@@ -145,24 +155,30 @@ int main(int argc, char** argv) {
   emit_bmp("neck_n3.cpp", "steel neck", "neck_bmp_n3", "NECK_BMP4_SIZE", NECK_BMP4_SIZE,
            encode_bmp_indexed(draw_neck(3, 0), 4, false, NECK_BMP4_SIZE), 2);
   emit_pack("frontend_pack_a.cpp", "logo, menu background, star, results plate", "frontend_pack_a",
-            "FRONTEND_PACK_A_SIZE", FRONTEND_PACK_A_SIZE, draw_frontend_pack_a(), 2);
+            "FRONTEND_PACK_A_SIZE", FRONTEND_PACK_A_SIZE, draw_frontend_pack_a(),
+            {{"0: logo", 0, 1, 2}, {"1: menu background", 1, 1, 2}, {"2: star", 2, 1, 2}, {"3: results plate", 3, 1, 2}});
   emit_pack("frontend_pack_b.cpp", "title lighting rig, title stage", "frontend_pack_b",
-            "FRONTEND_PACK_B_SIZE", FRONTEND_PACK_B_SIZE, draw_frontend_pack_b(), 2);
+            "FRONTEND_PACK_B_SIZE", FRONTEND_PACK_B_SIZE, draw_frontend_pack_b(),
+            {{"0: title rig", 0, 1, 2}, {"1: title stage", 1, 1, 2}});
+  const std::vector<FrameGroup> band{{"0-3: guitarist", 0, 4, 1}, {"4-7: drummer", 4, 4, 1}, {"8-11: bassist", 8, 4, 1}};
   emit_pack("note_pack_1.cpp", "band line-up 1 (guitar 0-3, drums 4-7, bass 8-11)", "note_pack_1",
-            "NOTE_PACK_SIZE", NOTE_PACK_SIZE, draw_band_pack(0), 1);
+            "NOTE_PACK_SIZE", NOTE_PACK_SIZE, draw_band_pack(0), band);
   emit_pack("note_pack_2.cpp", "band line-up 2 (guitar 0-3, drums 4-7, bass 8-11)", "note_pack_2",
-            "NOTE_PACK_SIZE", NOTE_PACK_SIZE, draw_band_pack(1), 1);
+            "NOTE_PACK_SIZE", NOTE_PACK_SIZE, draw_band_pack(1), band);
   const char* themes[3] = {"club stage", "neon arena", "sunset festival"};
   const char* packs[3] = {"decoration_pack_d1", "decoration_pack_d2", "decoration_pack_d3"};
   for (int t = 0; t < 3; ++t) {
     std::string file = std::string("decoration_pack_d") + static_cast<char>('1' + t) + ".cpp";
     emit_pack(file.c_str(), themes[t], packs[t], "DECORATION_PACK_SIZE", DECORATION_PACK_SIZE,
-              draw_decoration_pack(t), 2);
+              draw_decoration_pack(t),
+              {{"0: back banner", 0, 1, 2}, {"1: top banner", 1, 1, 2}, {"2: lamps", 2, 1, 2},
+               {"3: amp tile", 3, 1, 2}, {"4: floor", 4, 1, 2}, {"5: score panel", 5, 1, 2},
+               {"6: meter dial", 6, 1, 2}, {"7-16: digits", 7, 10, 3}});
   }
   emit_samples();
   Bytes silent = encode_silent_track(SILENT_TRACK_SIZE);
   emit_array("silent_track.cpp", "Silent Ogg Vorbis stream of three pages", "silent_track_ogg",
              "SILENT_TRACK_SIZE", silent);
-  write_file(out + "/contact_sheet.png", render_contact_sheet(sheet, 1600));
+  write_file(out + "/contact_sheet.png", render_contact_sheet(sheet, 1400));
   return 0;
 }

@@ -119,18 +119,20 @@ static Bytes miss_thud(int length) {
   const double rate = 44100;
   Noise noise{0xBADF00Du};
   std::vector<double> s(length, 0.0);
-  add_pluck(s, rate, 0, 55.0, 0.35, 0.97, 0.1, noise);
-  double phase = 0;
-  Resonator low = resonator(120, 160, rate);
+  add_pluck(s, rate, 0, 82.4, 0.4, 0.96, 0.05, noise);
+  double phase = 0, knock_phase = 0;
+  Resonator low = resonator(260, 220, rate);
   for (int i = 0; i < length; ++i) {
     double t = i / rate;
-    double freq = 42 + 60 * std::exp(-t * 25);
+    double freq = 70 + 90 * std::exp(-t * 30);  // the pitch drops as the body settles
     phase += TWO_PI * freq / rate;
-    double body = std::sin(phase) * std::exp(-t * 7.5);
-    double knock = resonate(low, noise_next(noise)) * 12 * std::exp(-t * 40);
-    s[i] = std::tanh(1.6 * (body + knock + s[i] * std::exp(-t * 6)));
+    knock_phase += TWO_PI * 190 / rate;
+    double body = std::sin(phase) * std::exp(-t * 9);
+    double knock = 0.5 * std::sin(knock_phase) * std::exp(-t * 35) +
+                   resonate(low, noise_next(noise)) * 10 * std::exp(-t * 60);
+    s[i] = std::tanh(1.4 * (body + knock + s[i] * std::exp(-t * 8)));
   }
-  fade_edges(s, 20, 2000);
+  fade_edges(s, 20, 4000);
   return to_signed_bytes(s, 120);
 }
 
@@ -221,6 +223,9 @@ static Bytes crowd(int length, int rate, CrowdMood mood, uint32_t seed) {
     for (int i = i0; i < i1; ++i) {
       double t = static_cast<double>(i - i0) / rate, dur = x.end - x.start;
       double shape = std::min(1.0, t / 0.12) * std::min(1.0, (dur - t) / 0.35);
+      // Syllables: each voice shouts in bursts rather than holding one tone.
+      double syllable_rate = mood == CrowdMood::Boo ? 0.8 : 2.5 + 3.0 * x.level;
+      shape *= 0.55 + 0.45 * std::sin(TWO_PI * syllable_rate * t + x.f2);
       double bend = mood == CrowdMood::Boo ? 1 + x.pitch_drift * t / dur
                                            : 1 + x.pitch_drift * std::sin(M_PI * std::min(1.0, t / dur));
       double vibrato = 1 + 0.02 * std::sin(TWO_PI * 5.5 * t + x.level * 7);
@@ -239,7 +244,7 @@ static Bytes crowd(int length, int rate, CrowdMood mood, uint32_t seed) {
   double master_peak = mood == CrowdMood::Boo ? 0.8 : 1.0;
   for (int i = 0; i < length; ++i) {
     double t = static_cast<double>(i) / rate;
-    double bed = resonate(hall, noise_next(noise)) * 2.2;
+    double bed = resonate(hall, noise_next(noise)) * (mood == CrowdMood::Boo ? 0.8 : 1.4);
     double extra = 0;
     if (mood != CrowdMood::Boo) {
       double clap_rate = mood == CrowdMood::Excited ? 0.012 : 0.006;
@@ -266,7 +271,15 @@ static Bytes crowd(int length, int rate, CrowdMood mood, uint32_t seed) {
     }
     s[i] = (s[i] + bed + extra) * envelope * master_peak;
   }
-  for (double& v : s) v = std::tanh(v * 0.35);
+  // Level to a common loudness, then a gentle soft clip (hard clipping sounds like static).
+  double power = 0;
+  for (double v : s) power += v * v;
+  double rms = std::sqrt(power / s.size()) + 1e-9;
+  for (double& v : s) v = std::tanh(v / rms * 0.3);
+  if (mood == CrowdMood::Boo) {  // a boo is low and dark: one-pole low-pass at about 900 Hz
+    double k = 1 - std::exp(-TWO_PI * 900.0 / rate), y = 0;
+    for (double& v : s) v = y += k * (v - y);
+  }
   fade_edges(s, 64, 256);
   return to_signed_bytes(s, 112);
 }
