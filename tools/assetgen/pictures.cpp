@@ -609,15 +609,15 @@ static void draw_instrument(Canvas& c, const Musician& m, float bx, float by, fl
   float brx, bry;
   rot(-36, 0, brx, bry);
   draw_line(c, brx - dy * 14, bry + dx * 14, brx + dy * 14, bry - dx * 14, 6, rgb(0xD0D0D0));
-  for (int s = -2; s <= 2; s += m.bass ? 1 : 1) {
-    if (m.bass && s == 2) break;
-    float off = s * 3.0f;
+  int strings = m.bass ? 4 : 6;
+  for (int k = 0; k < strings; ++k) {
+    float off = (k - (strings - 1) / 2.0f) * 2.6f;
     draw_line(c, brx - dy * off, bry + dx * off, nx1 - dy * off * 0.6f, ny1 + dx * off * 0.6f, 1.2f,
               rgb(0xF0F0F0));
   }
 }
 
-static Canvas draw_side_player(const Musician& m, const Pose& p) {
+static Canvas draw_side_player(const Musician& m, const Pose& p, int frame) {
   const int W = 400, H = 509;
   Canvas c = canvas_make(W, H, {0, 0, 0, 0});
   float ground = 500 - p.lift;
@@ -650,7 +650,7 @@ static Canvas draw_side_player(const Musician& m, const Pose& p) {
   limb(c, sh_x + 44, sh_y + 14, (sh_x + 44 + fhx) / 2 + 10, (sh_y + fhy) / 2 + 40, fhx, fhy, 22, sleeve);
   draw_instrument(c, m, bx, by, p.neck_angle);
   fill_ellipse(c, fhx, fhy, 11, 11, m.skin);
-  draw_head(c, m, sh_x + p.head_dip * 0.4f, sh_y - 52 + p.head_dip, p.head_dip, static_cast<int>(p.strum));
+  draw_head(c, m, sh_x + p.head_dip * 0.4f, sh_y - 52 + p.head_dip, p.head_dip, frame);
   // Strumming arm over the body.
   float shx = bx - 8, shy = by + p.strum;
   limb(c, sh_x - 46, sh_y + 14, sh_x - 70, (sh_y + shy) / 2 + 10, shx, shy, 24, sleeve);
@@ -745,9 +745,9 @@ std::vector<Canvas> draw_band_pack(int lineup) {
       {34, -10, 0, 6, 0.55f, 10, 30},  // jump
   };
   std::vector<Canvas> frames;
-  for (int f = 0; f < 4; ++f) frames.push_back(resample(draw_side_player(guitarist, guitar_poses[f]), 128, 128));
+  for (int f = 0; f < 4; ++f) frames.push_back(resample(draw_side_player(guitarist, guitar_poses[f], f), 128, 128));
   for (int f = 0; f < 4; ++f) frames.push_back(resample(draw_drummer(kit, f), 128, 128));
-  for (int f = 0; f < 4; ++f) frames.push_back(resample(draw_side_player(bassist, bass_poses[f]), 128, 128));
+  for (int f = 0; f < 4; ++f) frames.push_back(resample(draw_side_player(bassist, bass_poses[f], f), 128, 128));
   return frames;
 }
 
@@ -763,7 +763,7 @@ struct Theme {
 static Theme theme_of(int t) {
   if (t == 0)
     return {rgb(0xE02020), rgb(0xFFC030), rgb(0xFFF0C0), rgb(0x200404), rgb(0x1C1818), rgb(0x585048),
-            rgb(0xFFB040), "STRUMDECK", 0, 72};
+            rgb(0xFFB040), "ROCK CLUB", 0, 72};
   if (t == 1)
     return {rgb(0x20A0FF), rgb(0xFF40D0), rgb(0xE0FFFF), rgb(0x040C28), rgb(0x283040), rgb(0x9098A8),
             rgb(0x40E0FF), "ELECTRIC NIGHT", 1, 64};
@@ -958,10 +958,8 @@ static Canvas draw_meter_dial(const Theme& th) {
 static Canvas draw_digit(const Theme& th, int d) {
   Canvas c = canvas_make(64, 128, {0, 0, 0, 0});
   char text[2] = {static_cast<char>('0' + d), 0};
-  Canvas tall = canvas_make(64, 128, {0, 0, 0, 0});
-  outlined_text(tall, CONDENSED_BOLD_FONT_FILE, 118, text, 32, 112, 6, rgb(0x000000),
+  outlined_text(c, CONDENSED_BOLD_FONT_FILE, 118, text, 32, 112, 6, rgb(0x000000),
                 mix(th.accent, rgb(0xFFFFFF), 0.5f), th.secondary);
-  composite(c, tall, 0, 0);
   Canvas out = resample(c, 16, 16);
   for (Rgba& p : out.px)
     if (p.a < 0.35f) p = {0, 0, 0, 0};
