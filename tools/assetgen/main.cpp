@@ -31,11 +31,12 @@ static void emit_array(const char* file, const char* what, const char* symbol, c
   write_file(generated_dir + "/" + file, array_source(what, decl, bytes, false));
 }
 
+// index0_transparent: shown on the sheet as the game decodes it.
 static Bytes emit_bmp(const char* file, const char* what, const char* symbol, const char* size_name,
-                      size_t size, const Bytes& bmp, int zoom) {
+                      size_t size, const Bytes& bmp, int zoom, bool index0_transparent = false) {
   check_size(symbol, bmp, size);
   emit_array(file, what, symbol, size_name, bmp);
-  sheet.push_back({std::string(symbol) + ": " + what, {decode_bmp_image(bmp)}, zoom});
+  sheet.push_back({std::string(symbol) + ": " + what, {decode_bmp_image(bmp, index0_transparent)}, zoom});
   return bmp;
 }
 
@@ -138,11 +139,11 @@ int main(int argc, char** argv) {
   FontRows font = emit_font();
   emit_icon();
   Bytes emblem = emit_bmp("emblem.cpp", "emblem E", "emblem_bmp", "EMBLEM_BMP_SIZE", EMBLEM_BMP_SIZE,
-           encode_bmp_indexed(draw_emblem(), 4, true, EMBLEM_BMP_SIZE), 2);
+           encode_bmp_indexed(draw_emblem(), 4, true, EMBLEM_BMP_SIZE), 2, true);
   Bytes crowd = emit_bmp("wide_w1.cpp", "crowd W1", "wide_bmp_w1", "WIDE_BMP_SIZE", WIDE_BMP_SIZE,
-           encode_bmp_indexed(draw_crowd(0), 4, true, WIDE_BMP_SIZE), 2);
+           encode_bmp_indexed(draw_crowd(0), 4, true, WIDE_BMP_SIZE), 2, true);
   emit_bmp("wide_w2.cpp", "crowd W2, arms up", "wide_bmp_w2", "WIDE_BMP_SIZE", WIDE_BMP_SIZE,
-           encode_bmp_indexed(draw_crowd(1), 4, true, WIDE_BMP_SIZE), 2);
+           encode_bmp_indexed(draw_crowd(1), 4, true, WIDE_BMP_SIZE), 2, true);
   std::vector<Bytes> necks;
   const char* n0[3] = {"neck_bmp_n0a", "neck_bmp_n0b", "neck_bmp_n0c"};
   const char* n1[3] = {"neck_bmp_n1a", "neck_bmp_n1b", "neck_bmp_n1c"};
@@ -163,7 +164,7 @@ int main(int argc, char** argv) {
   std::vector<Canvas> pack_a = emit_pack("frontend_pack_a.cpp", "logo, menu background, star, results plate", "frontend_pack_a",
             "FRONTEND_PACK_A_SIZE", FRONTEND_PACK_A_SIZE, draw_frontend_pack_a(),
             {{"0: logo", 0, 1, 2}, {"1: menu background", 1, 1, 2}, {"2: star", 2, 1, 2}, {"3: results plate", 3, 1, 2}});
-  emit_pack("frontend_pack_b.cpp", "title lighting rig, title stage", "frontend_pack_b",
+  std::vector<Canvas> pack_b = emit_pack("frontend_pack_b.cpp", "title lighting rig, title stage", "frontend_pack_b",
             "FRONTEND_PACK_B_SIZE", FRONTEND_PACK_B_SIZE, draw_frontend_pack_b(),
             {{"0: title rig", 0, 1, 2}, {"1: title stage", 1, 1, 2}});
   const std::vector<FrameGroup> band{{"0-3: guitarist", 0, 4, 1}, {"4-7: drummer", 4, 4, 1}, {"8-11: bassist", 8, 4, 1}};
@@ -187,8 +188,9 @@ int main(int argc, char** argv) {
   Bytes silent = encode_silent_track(SILENT_TRACK_SIZE);
   emit_array("silent_track.cpp", "Silent Ogg Vorbis stream of three pages", "silent_track_ogg",
              "SILENT_TRACK_SIZE", silent);
-  // Mock screens first: the menu panel and one play frame per theme.
+  // Mock screens first: title, menu panel and one play frame per theme.
   std::vector<SheetItem> mocks;
+  mocks.push_back({"mock: title screen", {mock_title_screen(pack_a, pack_b)}, 1});
   mocks.push_back({"mock: main menu panel", {mock_menu_screen(pack_a, decode_bmp_image(emblem, true), font)}, 1});
   const Canvas neck_images[3] = {decode_bmp_image(necks[0]), decode_bmp_image(necks[1]), decode_bmp_image(ebony)};
   const float neck_grey[3] = {128 * 9 / 16 / 255.0f, 176 * 9 / 16 / 255.0f, 176 * 9 / 16 / 255.0f};

@@ -141,6 +141,14 @@ Canvas mock_menu_screen(const std::vector<Canvas>& pack_a, const Canvas& emblem,
   return s;
 }
 
+Canvas mock_title_screen(const std::vector<Canvas>& pack_a, const std::vector<Canvas>& pack_b) {
+  Canvas s = canvas_make(640, 480, rgb(0x000000));
+  screen_rect(s, pack_a[1], 0, 0, 640, 480, colour32(0xFF204070), 1, 1, false);
+  screen_rect(s, pack_b[0], 0, 112, 640, 240, colour32(0xFF808080), 1, 1, true);
+  screen_rect(s, pack_b[1], 0, 240, 640, 368, colour32(0xFF808080), 1, 1, true);
+  return s;
+}
+
 Canvas mock_play_screen(const PlayMockAssets& a, const FontRows& font, int f) {
   Canvas s = canvas_make(640, 480, colour32(0xFF000010));
   Camera cam = game_camera();

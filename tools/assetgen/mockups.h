@@ -19,4 +19,6 @@ struct PlayMockAssets {
 using FontRows = std::array<uint16_t, 224 * 16>;
 
 Canvas mock_menu_screen(const std::vector<Canvas>& pack_a, const Canvas& emblem, const FontRows& font);
+// The title screen's opening: background, then the two pack B strips stacked across it.
+Canvas mock_title_screen(const std::vector<Canvas>& pack_a, const std::vector<Canvas>& pack_b);
 Canvas mock_play_screen(const PlayMockAssets& a, const FontRows& font, int band_frame);

@@ -281,8 +281,10 @@ Canvas draw_crowd(int pose) {
         float side = hash01(i, row, 5) < 0.5f ? -1.0f : 1.0f;
         float reach = pose == 0 ? 1.7f : 2.4f;
         float hx = cx + side * size * 0.9f, hy = cy - size * reach;
-        draw_line(c, cx + side * size * 0.7f, cy + size * 0.6f, hx, hy, size * 0.32f, body);
-        fill_ellipse(c, hx, hy, size * 0.2f, size * 0.24f, mix(body, light, 0.5f));
+        float ex = cx + side * size * 1.2f, ey = cy - size * 0.2f;  // elbow
+        draw_line(c, cx + side * size * 0.7f, cy + size * 0.7f, ex, ey, size * 0.5f, body);
+        draw_line(c, ex, ey, hx, hy, size * 0.42f, body);
+        fill_ellipse(c, hx, hy, size * 0.3f, size * 0.34f, mix(body, light, 0.55f));
         if (hash01(i, row, 9) < 0.3f) {  // a lighter held up
           add_glow(c, hx, hy - size * 0.45f, size * 0.5f, rgb(0xFFD080), 0.9f);
           fill_ellipse(c, hx, hy - size * 0.4f, 3, 6, rgb(0xFFF0C0));
@@ -394,7 +396,7 @@ static Canvas draw_title_scene() {
   Canvas c = canvas_make(W, H, rgb(0x000000));
   shade_rect(c, 0, 0, W, H, [](float x, float y) {
     float haze = fbm(x * 0.004f, y * 0.008f, 3, 77);
-    Rgba sky = mix(rgb(0x140830), rgb(0x401028), y / 512);
+    Rgba sky = mix(rgb(0x2A1058), rgb(0x682848), y / 512);
     return opaque(mix(sky, rgb(0x603070), haze * 0.35f));
   });
   static const uint32_t BEAMS[] = {0xFF3060, 0x40A0FF, 0xFFD040, 0xB050FF, 0x40FFB0, 0xFF8030};
@@ -403,7 +405,7 @@ static Canvas draw_title_scene() {
     Rgba col = rgb(BEAMS[i % 6]);
     float lean = (i % 2 == 0 ? -1.0f : 1.0f) * (120 + 30 * (i % 3));
     shade_polygon(c, {x - 12, 50, x + 12, 50, x + lean + 110, 470, x + lean - 110, 470},
-                  [&](float, float y) { return Rgba{col.r, col.g, col.b, 0.42f * (1 - (y - 50) / 600)}; });
+                  [&](float, float y) { return Rgba{col.r, col.g, col.b, 0.5f * (1 - (y - 50) / 600)}; });
   }
   // The truss: two tubes with diagonal bracing, and its lamps.
   fill_rect(c, 0, 8, W, 18, rgb(0xC8C8D8));
