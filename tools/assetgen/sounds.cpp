@@ -84,8 +84,8 @@ static void fade_edges(std::vector<double>& s, int in, int out) {
     s[s.size() - 1 - i] *= static_cast<double>(i) / out;
 }
 
-// A pick scraping across muted, detuned strings: a noise zip through a falling resonance
-// and a clipped cluster of wrong notes.
+// A pick scraping across the strings into a clipped, out-of-tune cluster: a short noise zip
+// through a falling resonance, then the wrong notes buzzing through a distorted amplifier.
 static Bytes bad_strum(int length, int variant) {
   const double rate = 44100;
   Noise noise{0x1234567u + 77u * variant};
@@ -93,24 +93,25 @@ static Bytes bad_strum(int length, int variant) {
   static const double clusters[3][4] = {
       {82.4, 87.3, 116.5, 174.6}, {98.0, 103.8, 138.6, 146.8}, {73.4, 77.8, 110.0, 155.6}};
   for (int k = 0; k < 4; ++k)
-    add_pluck(s, rate, 90 * k, clusters[variant][k], 0.55, 0.985, 0.35, noise);
-  double scrape_freq = 3200 - 600 * variant;
-  Resonator zip = resonator(scrape_freq, 900, rate);
+    add_pluck(s, rate, 300 + 120 * k, clusters[variant][k], 0.6, 0.993, 0.4, noise);
+  double scrape_freq = 3400 - 700 * variant;
+  Resonator zip = resonator(scrape_freq, 700, rate);
+  Resonator cab = resonator(1100, 1600, rate);
   for (int i = 0; i < length; ++i) {
     double t = i / rate;
-    double env = std::exp(-t * (9 + 3 * variant));
     // The scrape's pitch falls as the pick slows down.
     if (i % 64 == 0) {
-      Resonator next = resonator(scrape_freq * (1 - 0.6 * std::min(1.0, t * 4)), 900, rate);
+      Resonator next = resonator(scrape_freq * (1 - 0.55 * std::min(1.0, t * 12)), 700, rate);
       next.y1 = zip.y1;
       next.y2 = zip.y2;
       zip = next;
     }
-    double grit = (noise_uniform(noise) < 0.35) ? noise_next(noise) : 0.0;
-    s[i] += 6.0 * resonate(zip, grit) * env;
-    s[i] = std::tanh(2.5 * s[i] * std::exp(-t * 5));
+    double grit = (noise_uniform(noise) < 0.4) ? noise_next(noise) : 0.0;
+    double scrape = 5.0 * resonate(zip, grit) * std::exp(-t * 28);
+    double drive = std::tanh(3.5 * s[i]);
+    s[i] = (scrape + 0.7 * drive + 1.8 * resonate(cab, drive)) * std::exp(-t * (5 + 2 * variant));
   }
-  fade_edges(s, 40, 800);
+  fade_edges(s, 40, 1500);
   return to_signed_bytes(s, 118);
 }
 
