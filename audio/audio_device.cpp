@@ -13,8 +13,8 @@ void open_audio(int32_t rate, int32_t channels) {
   SDL_AudioSpec desired{};
   desired.freq = rate;
   desired.format = AUDIO_S16LSB;
-  desired.channels = static_cast<Uint8>(channels);
-  desired.samples = static_cast<Uint16>(audio_buffer_samples.load() / channels);
+  desired.channels = static_cast<Uint8>(audio_channels.load());
+  desired.samples = static_cast<Uint16>(audio_buffer_samples.load() / audio_channels.load());
   desired.callback = audio_callback;
   desired.userdata = nullptr;
   // No obtained spec: SDL converts when the hardware differs.

@@ -120,6 +120,7 @@ void render_effect(int8_t* dst, const EffectEntry& e, int32_t sample_rate, int32
 
 void prepare_audio(int32_t rate, int32_t channels) {
   audio_rate = rate;
+  if (channels != 1) channels = 2;  // the device plays mono or stereo only
   int32_t buffer = audio_buffer_samples.load();
   if (rate < 44100) buffer /= 2;
   // Whole groups of effect frames, and never more than one music buffer holds.

@@ -106,6 +106,13 @@ void choose_phrase(Chart& chart, BuildState& s, int32_t r, int32_t end_row, bool
   }
 }
 
+// Head rows counted so far decide when the first phrase may start.
+void count_head_row(BuildState& s, bool any_head) {
+  if (any_head) s.head_rows++;
+  if (s.head_rows < HEAD_ROWS_BEFORE_PHRASES) s.since_phrase = 0;
+  else if (s.head_rows == HEAD_ROWS_BEFORE_PHRASES) s.since_phrase = SINCE_PHRASE_AT_TENTH_HEAD;
+}
+
 void build_one_chart(Chart& chart, PlayerState& player, int32_t end_row, bool three_key) {
   BuildState s{};
   s.since_phrase = SINCE_PHRASE_START;
@@ -114,16 +121,20 @@ void build_one_chart(Chart& chart, PlayerState& player, int32_t end_row, bool th
   for (int32_t r = 0; r < end_row; r++) {
     uint16_t word = chart.rows[r];
     uint8_t h = chart.half_row[r];
+    if ((word & ~ROW_BONUS_MARK) == 0 && h == 0) {
+      // Most rows are empty: they only close the hold links and count towards the next phrase.
+      std::fill(s.open, s.open + FRET_COUNT, false);
+      count_head_row(s, false);
+      choose_phrase(chart, s, r, end_row, false);
+      continue;
+    }
     int32_t v[FRET_COUNT];
     for (int32_t f = 0; f < FRET_COUNT; f++) v[f] = row_cell(word, f);
 
     if (three_key) fold_three_keys(v, h);
     link_holds(s, v);
 
-    bool any_head = std::any_of(v, v + FRET_COUNT, [](int32_t c) { return c >= CELL_HOLD_HEAD; });
-    if (any_head) s.head_rows++;
-    if (s.head_rows < HEAD_ROWS_BEFORE_PHRASES) s.since_phrase = 0;
-    else if (s.head_rows == HEAD_ROWS_BEFORE_PHRASES) s.since_phrase = SINCE_PHRASE_AT_TENTH_HEAD;
+    count_head_row(s, std::any_of(v, v + FRET_COUNT, [](int32_t c) { return c >= CELL_HOLD_HEAD; }));
 
     bool strum_head = std::any_of(v, v + FRET_COUNT, [](int32_t c) { return c == CELL_STRUM_HEAD; });
     if (strum_head) {

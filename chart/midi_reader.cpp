@@ -291,11 +291,13 @@ void add_note(int32_t player, int32_t fret, int32_t start_ms, int32_t duration_m
   bool second_half = start_ms % CHART_ROW_MS >= CHART_ROW_MS / 2;
   if (second_half) chart.half_row[row] |= uint8_t(1 << f);
   players[player].notes_total++;
-  int32_t body_rows = duration_ms / CHART_ROW_MS;
-  for (int32_t i = 1; i < body_rows && row + i <= CHART_LAST_ROW; i++) {
-    chart.rows[row + i] |= uint16_t(CELL_SUSTAIN << (3 * f));
-    if (i == 1 && second_half) chart.half_row[row + 1] |= uint8_t(1 << f);
-    if (row + i > end_row) end_row = row + i;
+  // A note of n rows (n >= 2) is its head plus n - 1 body rows, cut at the last chart row.
+  int32_t body_rows = duration_ms / CHART_ROW_MS - 1;
+  int32_t last = body_rows > CHART_LAST_ROW - row ? CHART_LAST_ROW : row + body_rows;
+  for (int32_t r = row + 1; r <= last; r++) chart.rows[r] |= uint16_t(CELL_SUSTAIN << (3 * f));
+  if (last > row) {
+    if (second_half) chart.half_row[row + 1] |= uint8_t(1 << f);
+    if (last > end_row) end_row = last;
   }
   chart_end_row = end_row;
 }

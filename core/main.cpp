@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "core/startup.h"
+#include "library/save_files.h"
 
 int main(int argc, char** argv) {
   if (argc < 1) {
@@ -9,6 +10,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   set_program_folders(argv[0]);
+  load_save_files();
   apply_command_line(argc, argv);
   start_program();
   run_outer_loop();

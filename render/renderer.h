@@ -60,3 +60,6 @@ void present_frame();
 
 // Extra SDL_SetVideoMode flags the backend's window needs (SDL_OPENGL for the OpenGL build).
 uint32_t renderer_window_flags();
+// 1 when the backend maps a vertex depth d to (65535 - d) * DEPTH_SCALE (Direct3D build),
+// 0 when it uses d * DEPTH_SCALE (OpenGL build). The 3D batch picks its depth values by it.
+int renderer_depth_reversed();

@@ -29,3 +29,4 @@ void set_viewport(int, int, int, int) {}
 void clear_depth() {}
 void present_frame() { SDL_Flip(SDL_GetVideoSurface()); }
 uint32_t renderer_window_flags() { return 0; }
+int renderer_depth_reversed() { return 1; }

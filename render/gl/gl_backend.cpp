@@ -29,3 +29,4 @@ void set_viewport(int, int, int, int) {}
 void clear_depth() {}
 void present_frame() { SDL_GL_SwapBuffers(); }
 uint32_t renderer_window_flags() { return SDL_OPENGL; }
+int renderer_depth_reversed() { return 0; }

@@ -97,8 +97,8 @@ TEST_P(AudioDeviceTest, DiskDriverPlaysTheQueuedStreamAndTheEffect) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, AudioDeviceTest,
-                         ::testing::Values(DeviceCase{44100, 8192, 8192, "20"},
-                                           DeviceCase{33075, 8192, 4096, "15"}),  // Training, "Slow"
+                         ::testing::Values(DeviceCase{44100, 8192, 8192, "93"},
+                                           DeviceCase{33075, 8192, 4096, "62"}),  // Training, "Slow"
                          [](const auto& info) { return "Rate" + std::to_string(info.param.rate); });
 
 TEST(AudioDeviceFailure, UnopenableDeviceEndsTheProgram) {

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <random>
 
 #include "audio/stream_callbacks.h"
@@ -34,20 +35,32 @@ std::vector<uint8_t> tone_pcm() {
   return pcm;
 }
 
+// One ov_read of up to 4096 bytes appended to out; false at the end of the track.
+bool decode_step(OggVorbis_File& vf, std::vector<int16_t>& out) {
+  char scratch[4096];
+  int bitstream = 0;
+  long got = ov_read(&vf, scratch, sizeof scratch, &bitstream);
+  if (got <= 0) return false;
+  const int16_t* samples = reinterpret_cast<const int16_t*>(scratch);
+  out.insert(out.end(), samples, samples + got / 2);
+  return true;
+}
+
 // Decodes the whole track; before each read, wait_ahead may hold the decoder back.
 template <typename Wait>
 std::vector<int16_t> decode_all(OggVorbis_File& vf, Wait wait_ahead) {
   std::vector<int16_t> out;
-  char scratch[4096];
-  int bitstream = 0;
-  for (;;) {
-    wait_ahead();
-    long got = ov_read(&vf, scratch, sizeof scratch, &bitstream);
-    if (got <= 0) break;
-    const int16_t* samples = reinterpret_cast<const int16_t*>(scratch);
-    out.insert(out.end(), samples, samples + got / 2);
-  }
+  do wait_ahead();
+  while (decode_step(vf, out));
   return out;
+}
+
+// A real-time player stays well ahead of the disk: wait for look-ahead as audio would.
+void wait_for_look_ahead(const TrackStream& s) {
+  for (int i = 0; i < 2000; ++i) {
+    if (s.filled.load() - s.position.load() >= 65536 || s.filled.load() >= s.length.load()) return;
+    Sleep(1);
+  }
 }
 
 class StreamDecodingTest : public ::testing::Test {
@@ -91,13 +104,7 @@ TEST_F(StreamDecodingTest, StreamedTrackDecodesLikeTheFileItCameFrom) {
   EXPECT_EQ(ov_seekable(&vf), 0);
   stream_mode = STREAM_STREAMING;
   TrackStream& s = track_streams[2];
-  // A real-time player stays well ahead of the disk: wait for look-ahead as audio would.
-  std::vector<int16_t> streamed = decode_all(vf, [&s] {
-    for (int i = 0; i < 2000; ++i) {
-      if (s.filled.load() - s.position.load() >= 65536 || s.filled.load() >= s.length.load()) return;
-      Sleep(1);
-    }
-  });
+  std::vector<int16_t> streamed = decode_all(vf, [&s] { wait_for_look_ahead(s); });
   EXPECT_EQ(ov_time_seek(&vf, 200), OV_ENOSEEK);
   ov_clear(&vf);
   EXPECT_EQ(s.buffer, nullptr);  // closing the decoder closed the stream
@@ -115,6 +122,67 @@ TEST_F(StreamDecodingTest, MemoryStreamOpensAndDecodes) {
   ov_clear(&vf);
   EXPECT_EQ(track_streams[1].buffer, nullptr);
   EXPECT_EQ(decoded.size(), static_cast<size_t>(TONE_FRAMES) * 2);
+}
+
+// A fixture song folder with both guitar.ogg and song.ogg, or empty.
+std::filesystem::path fixture_song() {
+  std::filesystem::path root = STRUMDECK_SOURCE_DIR "/../shared/fixtures/songs";
+  std::error_code error;
+  for (auto it = std::filesystem::recursive_directory_iterator(root, error);
+       !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+    if (it->is_directory() && std::filesystem::exists(it->path() / "guitar.ogg") &&
+        std::filesystem::exists(it->path() / "song.ogg"))
+      return it->path();
+  }
+  return {};
+}
+
+// Two tracks of a real song stream side by side through slots 0 and 2, one read each per
+// pass as the song loading worker does; the first minute must match decoding the files.
+TEST(StreamDecodingFixture, TwoTracksStreamSideBySide) {
+  std::filesystem::path song = fixture_song();
+  if (song.empty()) GTEST_SKIP() << "no fixture songs";
+  constexpr size_t MINUTE = 60 * 44100 * 2;
+  const std::string names[2] = {(song / "guitar.ogg").string(), (song / "song.ogg").string()};
+  const int32_t slots[2] = {0, 2};
+  stream_mode = STREAM_MEMORY;
+  std::vector<int16_t> reference[2], streamed[2];
+  for (int t = 0; t < 2; ++t) {
+    FILE* f = std::fopen(names[t].c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    OggVorbis_File vf;
+    ASSERT_EQ(ov_open_callbacks(f, &vf, nullptr, 0, stream_callbacks), 0);
+    while (reference[t].size() < MINUTE && decode_step(vf, reference[t])) {
+    }
+    ov_clear(&vf);
+  }
+
+  ASSERT_EQ(start_stream_reader(), 0);
+  stream_mode = STREAM_OPENING;
+  OggVorbis_File vf[2];
+  for (int t = 0; t < 2; ++t) {
+    FILE* f = std::fopen(names[t].c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    auto size = static_cast<int32_t>(std::filesystem::file_size(names[t]));
+    ASSERT_EQ(prime_stream(slots[t], f, size), STREAM_PRIMED);
+    ASSERT_EQ(ov_open_callbacks(stream_handle(slots[t]), &vf[t], nullptr, 0, stream_callbacks), 0);
+  }
+  stream_mode = STREAM_STREAMING;
+  bool going[2] = {true, true};
+  while (going[0] || going[1]) {
+    for (int t = 0; t < 2; ++t) {
+      if (!going[t]) continue;
+      wait_for_look_ahead(track_streams[slots[t]]);
+      going[t] = streamed[t].size() < MINUTE && decode_step(vf[t], streamed[t]);
+    }
+  }
+  for (OggVorbis_File& v : vf) ov_clear(&v);
+  stop_stream_reader();
+  stream_mode = STREAM_MEMORY;
+  for (int t = 0; t < 2; ++t) {
+    EXPECT_GE(streamed[t].size(), MINUTE) << names[t];
+    EXPECT_TRUE(streamed[t] == reference[t]) << names[t];
+  }
 }
 
 }  // namespace

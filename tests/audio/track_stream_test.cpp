@@ -243,4 +243,13 @@ TEST(TrackStreamReader, CloseWaitsForABlockReadInProgress) {
   stream_mode = STREAM_MEMORY;
 }
 
+// A stop that comes before the new thread has run must still end it.
+TEST(TrackStreamReader, StopRightAfterStartEndsTheThread) {
+  for (int i = 0; i < 20; ++i) {
+    ASSERT_EQ(start_stream_reader(), 0);
+    stop_stream_reader();
+    EXPECT_EQ(reader_running.load(), 0);
+  }
+}
+
 }  // namespace

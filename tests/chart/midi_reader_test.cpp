@@ -192,11 +192,17 @@ TEST_F(MidiReader, PartAndStyleChooseTracksAndPlayerTwoCopy) {
 TEST_F(MidiReader, RhythmPartOfTwoTrackFileFallsBackToLead) {
   std::vector<MidiEvents> tracks = three_parts();
   tracks.pop_back();
-  session.rhythm_part = 1;
-  ASSERT_EQ(parse(midi_file(MS_DIVISION, tracks)), 0);
-  EXPECT_EQ(session.rhythm_part.load(), 0);
-  EXPECT_EQ(cell(0, 70, 2), CELL_STRUM_HEAD);
-  EXPECT_EQ(players[0].notes_total.load(), 2);
+  Bytes two_tracks = midi_file(MS_DIVISION, tracks);
+  Bytes third_chunk_missing = two_tracks;
+  third_chunk_missing[11] = 3;  // the header promises a third track that is not there
+  for (const Bytes& file : {two_tracks, third_chunk_missing}) {
+    clear_chart_state();
+    session.rhythm_part = 1;
+    ASSERT_EQ(parse(file), 0);
+    EXPECT_EQ(session.rhythm_part.load(), 0);
+    EXPECT_EQ(cell(0, 70, 2), CELL_STRUM_HEAD);
+    EXPECT_EQ(players[0].notes_total.load(), 2);
+  }
 }
 
 TEST_F(MidiReader, CooperativeBuildWithoutTrackTwoLeavesPlayerTwoEmpty) {
@@ -345,6 +351,14 @@ TEST_F(MidiReader, BadTrackEndsThatTrackAndKeepsTheRest) {
     EXPECT_LE(chart_end_row.load(), CHART_LAST_ROW);
     EXPECT_EQ(parse_exact(file, file.size(), MIDI_SCAN), 0x001);
   }
+}
+
+TEST_F(MidiReader, DivisionZeroTimesByTheDefaultDivision) {
+  MidiEvents t;
+  put_note(t, 192, EASY_FRET1, 96);  // two quarters of 500 ms at 96 ticks per quarter
+  ASSERT_EQ(parse(midi_file(0, {t})), 0);
+  EXPECT_EQ(cell(0, 60, 1), CELL_STRUM_HEAD);
+  EXPECT_EQ(chart_end_row.load(), 64);
 }
 
 TEST_F(MidiReader, HugeDeltaTimeDropsTheLateNoteOnly) {

@@ -1,0 +1,64 @@
+// The song table: the walk of the songs folder that fills it, song.ini reading, and display order.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+constexpr int SONG_TABLE_SIZE = 512;
+constexpr int FOLDER_LISTING_SIZE = 256;  // entries looked at per folder (songs folder or pack)
+constexpr int SONG_FOLDER_SIZE = 256;
+constexpr int SONG_TEXT_SIZE = 64;
+constexpr int PACK_TITLE_SIZE = 32;
+constexpr int LISTING_NAME_SIZE = 260;
+
+// list_folder's `want` bits.
+constexpr int LIST_FOLDERS = 1;
+constexpr int LIST_FILES = 2;
+
+// One song. Every text is zero-terminated and the bytes after its terminator are zero.
+struct SongEntry {
+  char folder[SONG_FOLDER_SIZE];     // songs folder, [pack folder, separator,] song folder, separator
+  char name[SONG_TEXT_SIZE];         // song.ini "name", or "Unknown"
+  char artist[SONG_TEXT_SIZE];       // song.ini "artist", or "Unknown"
+  char pack_title[PACK_TITLE_SIZE];  // empty for a loose song
+};
+static_assert(sizeof(SongEntry) == 416);
+static_assert(offsetof(SongEntry, name) == 256);
+static_assert(offsetof(SongEntry, artist) == 320);
+static_assert(offsetof(SongEntry, pack_title) == 384);
+
+// One entry of a folder listing.
+struct FolderRecord {
+  uint8_t is_folder;  // 1 when the entry opens as a folder
+  char name[LISTING_NAME_SIZE];
+};
+static_assert(sizeof(FolderRecord) == 261);
+
+// The table, plus one record after it that sort_song_list swaps through. Main thread writes;
+// the song loading worker reads the selected entry's folder while a song plays.
+extern SongEntry song_table[SONG_TABLE_SIZE + 1];
+extern int32_t song_count;
+
+// One frame of the scan's progress screen: a text and a percentage 0..100.
+using ScanProgress = void (*)(const char* text, int percent);
+
+// Rebuilds song_table from launch.songs_folder; song_count holds the result. progress, when not
+// null, is shown before the walk and before each folder of the songs folder.
+void scan_song_folder(ScanProgress progress);
+
+// Lists the entries of path (ending in a separator) into records, at most max of them, in the
+// platform's order; want bit 0 keeps folders, bit 1 files; names starting with "." are never
+// kept. Returns the number kept (0 when path does not open).
+int list_folder(const char* path, int want, FolderRecord* records, int max);
+
+// Reads the "name" and "artist" keys of the song.ini at path into entry. 0 when the file
+// could be read (keys found or not), -1 otherwise.
+int read_song_ini(const char* path, SongEntry* entry);
+
+// Byte order of two zero-terminated texts: -1, 0 or 1. An empty text sorts after any other,
+// and a text that is the start of the other compares equal.
+int compare_song_text(const char* a, const char* b);
+
+// Orders the first count records of list by pack title, then name, as the exchange sort
+// does (each pair i < j compared, exchanged when i sorts after j). Records move through the
+// spare record after song_table.
+void sort_song_list(SongEntry* list, int count);
