@@ -18,6 +18,7 @@ Colour32 play_clear_colour = 0xFF000010;
 HANDLE event_lock = nullptr;
 HANDLE frame_tick = nullptr;
 HANDLE loader_start = nullptr;
+SharedWord force_tick{0};
 
 namespace {
 

@@ -228,11 +228,6 @@ Canvas resample(const Canvas& src, int w, int h) {
   return out;
 }
 
-void composite(Canvas& dst, const Canvas& src, int ox, int oy) {
-  for (int y = 0; y < src.h; ++y)
-    for (int x = 0; x < src.w; ++x) blend(dst, ox + x, oy + y, src.at(x, y));
-}
-
 static FT_Library ft_library() {
   static FT_Library lib = nullptr;
   if (!lib && FT_Init_FreeType(&lib) != 0) {

@@ -43,7 +43,6 @@ float fbm(float x, float y, int octaves, int seed);
 
 // Area-average resampling to any size (premultiplied, so transparent edges do not darken).
 Canvas resample(const Canvas& src, int w, int h);
-void composite(Canvas& dst, const Canvas& src, int x, int y);  // src over dst at (x, y)
 
 // Text through FreeType: anti-aliased coverage of a string, drawn with a shader per pixel.
 // Returns the advance width in pixels; centred = x is the centre of the string.

@@ -121,7 +121,7 @@ Bytes encode_spf1(const std::vector<Canvas>& frames) {
   return b;
 }
 
-Canvas decode_bmp_image(const Bytes& f) {
+Canvas decode_bmp_image(const Bytes& f, bool index0_transparent) {
   int w = static_cast<int>(get32(f, 18)), h = static_cast<int>(get32(f, 22));
   int bits = f[28] | f[29] << 8;
   uint32_t colours = get32(f, 46);
@@ -133,13 +133,17 @@ Canvas decode_bmp_image(const Bytes& f) {
     const uint8_t* row = f.data() + pixels + row_bytes * (h - 1 - y);
     for (int x = 0; x < w; ++x) {
       uint32_t bgr;
+      bool clear = false;
       if (bits == 24) {
         bgr = row[3 * x] | row[3 * x + 1] << 8 | row[3 * x + 2] << 16;
+        clear = index0_transparent && (bgr & 0xF8F8F8) == 0;
       } else {
         int index = bits == 8 ? row[x] : (x % 2 == 0 ? row[x / 2] >> 4 : row[x / 2] & 15);
         bgr = get32(f, 54 + 4 * index) & 0xFFFFFF;
+        clear = index0_transparent && bits == 4 && index == 0;
       }
-      c.at(x, y) = {(bgr >> 16 & 255) / 255.0f, (bgr >> 8 & 255) / 255.0f, (bgr & 255) / 255.0f, 1};
+      c.at(x, y) = {(bgr >> 16 & 255) / 255.0f, (bgr >> 8 & 255) / 255.0f, (bgr & 255) / 255.0f,
+                    clear ? 0.0f : 1.0f};
     }
   }
   return c;

@@ -19,7 +19,8 @@ Bytes encode_bmp24(const Canvas& img);
 Bytes encode_spf1(const std::vector<Canvas>& frames);
 
 // Decoders used for the contact sheet, so that it shows the bytes that are compiled in.
-Canvas decode_bmp_image(const Bytes& file);
+// index0_transparent as the game decodes: 4-bit index 0 and 24-bit black become transparent.
+Canvas decode_bmp_image(const Bytes& file, bool index0_transparent = false);
 std::vector<Canvas> decode_spf1_frames(const Bytes& pack);
 
 // C++ source defining `declaration = { bytes }`, one file per asset.

@@ -10,6 +10,7 @@
 #include "tools/assetgen/contact_sheet.h"
 #include "tools/assetgen/font.h"
 #include "tools/assetgen/formats.h"
+#include "tools/assetgen/mockups.h"
 #include "tools/assetgen/pictures.h"
 #include "tools/assetgen/silent_track.h"
 #include "tools/assetgen/sounds.h"
@@ -30,23 +31,37 @@ static void emit_array(const char* file, const char* what, const char* symbol, c
   write_file(generated_dir + "/" + file, array_source(what, decl, bytes, false));
 }
 
-static void emit_bmp(const char* file, const char* what, const char* symbol, const char* size_name,
-                     size_t size, const Bytes& bmp, int zoom) {
+// index0_transparent: shown on the sheet as the game decodes it.
+static Bytes emit_bmp(const char* file, const char* what, const char* symbol, const char* size_name,
+                      size_t size, const Bytes& bmp, int zoom, bool index0_transparent = false) {
   check_size(symbol, bmp, size);
   emit_array(file, what, symbol, size_name, bmp);
-  sheet.push_back({std::string(symbol) + ": " + what, {decode_bmp_image(bmp)}, zoom});
+  sheet.push_back({std::string(symbol) + ": " + what, {decode_bmp_image(bmp, index0_transparent)}, zoom});
+  return bmp;
 }
 
-static void emit_pack(const char* file, const char* what, const char* symbol, const char* size_name,
-                      size_t size, const std::vector<Canvas>& frames, int zoom) {
+struct FrameGroup {
+  const char* label;
+  int first, count, zoom;
+};
+
+static std::vector<Canvas> emit_pack(const char* file, const char* what, const char* symbol,
+                                     const char* size_name, size_t size, const std::vector<Canvas>& frames,
+                                     const std::vector<FrameGroup>& groups) {
   Bytes pack = encode_spf1(frames);
   check_size(symbol, pack, size);
   emit_array(file, what, symbol, size_name, pack);
-  sheet.push_back({std::string(symbol) + ": " + what, decode_spf1_frames(pack), zoom});
+  std::vector<Canvas> decoded = decode_spf1_frames(pack);
+  for (const FrameGroup& g : groups) {
+    SheetItem item{std::string(symbol) + " " + g.label, {}, g.zoom};
+    for (int i = g.first; i < g.first + g.count; ++i) item.images.push_back(decoded[i]);
+    sheet.push_back(item);
+  }
+  return decoded;
 }
 
-static void emit_font() {
-  std::array<uint16_t, 224 * 16> rows = rasterize_font();
+static FontRows emit_font() {
+  FontRows rows = rasterize_font();
   std::string s = "// Built-in text font: DejaVu Sans Mono rasterized by tools/assetgen (see assets/CREDITS;\n";
   s += "// regenerate, do not edit).\n#include \"assets/builtin_assets.h\"\n\n";
   s += "const int32_t font_cell_sizes[8][2] = {{64, 64}, {32, 32}, {16, 24}, {12, 16},\n";
@@ -68,6 +83,7 @@ static void emit_font() {
   s += "};\n";
   write_file(generated_dir + "/font.cpp", s);
   sheet.push_back({"font_glyphs: codes 32..255", {table}, 2});
+  return rows;
 }
 
 static void emit_icon() {
@@ -120,49 +136,70 @@ int main(int argc, char** argv) {
   generated_dir = out + "/generated";
   std::filesystem::create_directories(generated_dir);
 
-  emit_font();
+  FontRows font = emit_font();
   emit_icon();
-  emit_bmp("emblem.cpp", "emblem E", "emblem_bmp", "EMBLEM_BMP_SIZE", EMBLEM_BMP_SIZE,
-           encode_bmp_indexed(draw_emblem(), 4, true, EMBLEM_BMP_SIZE), 2);
-  emit_bmp("wide_w1.cpp", "crowd W1", "wide_bmp_w1", "WIDE_BMP_SIZE", WIDE_BMP_SIZE,
-           encode_bmp_indexed(draw_crowd(0), 4, true, WIDE_BMP_SIZE), 2);
+  Bytes emblem = emit_bmp("emblem.cpp", "emblem E", "emblem_bmp", "EMBLEM_BMP_SIZE", EMBLEM_BMP_SIZE,
+           encode_bmp_indexed(draw_emblem(), 4, true, EMBLEM_BMP_SIZE), 2, true);
+  Bytes crowd = emit_bmp("wide_w1.cpp", "crowd W1", "wide_bmp_w1", "WIDE_BMP_SIZE", WIDE_BMP_SIZE,
+           encode_bmp_indexed(draw_crowd(0), 4, true, WIDE_BMP_SIZE), 2, true);
   emit_bmp("wide_w2.cpp", "crowd W2, arms up", "wide_bmp_w2", "WIDE_BMP_SIZE", WIDE_BMP_SIZE,
-           encode_bmp_indexed(draw_crowd(1), 4, true, WIDE_BMP_SIZE), 2);
+           encode_bmp_indexed(draw_crowd(1), 4, true, WIDE_BMP_SIZE), 2, true);
+  std::vector<Bytes> necks;
   const char* n0[3] = {"neck_bmp_n0a", "neck_bmp_n0b", "neck_bmp_n0c"};
   const char* n1[3] = {"neck_bmp_n1a", "neck_bmp_n1b", "neck_bmp_n1c"};
   for (int f = 0; f < 3; ++f) {
     std::string file0 = std::string("neck_n0") + static_cast<char>('a' + f) + ".cpp";
     std::string file1 = std::string("neck_n1") + static_cast<char>('a' + f) + ".cpp";
-    emit_bmp(file0.c_str(), "rosewood neck", n0[f], "NECK_BMP8_SIZE", NECK_BMP8_SIZE,
-             encode_bmp_indexed(draw_neck(0, f), 8, false, NECK_BMP8_SIZE), 2);
-    emit_bmp(file1.c_str(), "maple neck", n1[f], "NECK_BMP4_SIZE", NECK_BMP4_SIZE,
-             encode_bmp_indexed(draw_neck(1, f), 4, false, NECK_BMP4_SIZE), 2);
+    necks.push_back(emit_bmp(file0.c_str(), "rosewood neck", n0[f], "NECK_BMP8_SIZE", NECK_BMP8_SIZE,
+                             encode_bmp_indexed(draw_neck(0, f), 8, false, NECK_BMP8_SIZE), 2));
+    necks.push_back(emit_bmp(file1.c_str(), "maple neck", n1[f], "NECK_BMP4_SIZE", NECK_BMP4_SIZE,
+             encode_bmp_indexed(draw_neck(1, f), 4, false, NECK_BMP4_SIZE), 2));
   }
-  emit_bmp("neck_n2a.cpp", "ebony neck", "neck_bmp_n2a", "NECK_BMP24_SIZE", NECK_BMP24_SIZE,
+  Bytes ebony = emit_bmp("neck_n2a.cpp", "ebony neck", "neck_bmp_n2a", "NECK_BMP24_SIZE", NECK_BMP24_SIZE,
            encode_bmp24(draw_neck(2, 0)), 2);
   emit_bmp("neck_n2b.cpp", "ebony neck, markers lit", "neck_bmp_n2b", "NECK_BMP24_SIZE", NECK_BMP24_SIZE,
            encode_bmp24(draw_neck(2, 2)), 2);
   emit_bmp("neck_n3.cpp", "steel neck", "neck_bmp_n3", "NECK_BMP4_SIZE", NECK_BMP4_SIZE,
            encode_bmp_indexed(draw_neck(3, 0), 4, false, NECK_BMP4_SIZE), 2);
-  emit_pack("frontend_pack_a.cpp", "logo, menu background, star, results plate", "frontend_pack_a",
-            "FRONTEND_PACK_A_SIZE", FRONTEND_PACK_A_SIZE, draw_frontend_pack_a(), 2);
-  emit_pack("frontend_pack_b.cpp", "title lighting rig, title stage", "frontend_pack_b",
-            "FRONTEND_PACK_B_SIZE", FRONTEND_PACK_B_SIZE, draw_frontend_pack_b(), 2);
-  emit_pack("note_pack_1.cpp", "band line-up 1 (guitar 0-3, drums 4-7, bass 8-11)", "note_pack_1",
-            "NOTE_PACK_SIZE", NOTE_PACK_SIZE, draw_band_pack(0), 1);
-  emit_pack("note_pack_2.cpp", "band line-up 2 (guitar 0-3, drums 4-7, bass 8-11)", "note_pack_2",
-            "NOTE_PACK_SIZE", NOTE_PACK_SIZE, draw_band_pack(1), 1);
+  std::vector<Canvas> pack_a = emit_pack("frontend_pack_a.cpp", "logo, menu background, star, results plate", "frontend_pack_a",
+            "FRONTEND_PACK_A_SIZE", FRONTEND_PACK_A_SIZE, draw_frontend_pack_a(),
+            {{"0: logo", 0, 1, 2}, {"1: menu background", 1, 1, 2}, {"2: star", 2, 1, 2}, {"3: results plate", 3, 1, 2}});
+  std::vector<Canvas> pack_b = emit_pack("frontend_pack_b.cpp", "title lighting rig, title stage", "frontend_pack_b",
+            "FRONTEND_PACK_B_SIZE", FRONTEND_PACK_B_SIZE, draw_frontend_pack_b(),
+            {{"0: title rig", 0, 1, 2}, {"1: title stage", 1, 1, 2}});
+  const std::vector<FrameGroup> band{{"0-3: guitarist", 0, 4, 1}, {"4-7: drummer", 4, 4, 1}, {"8-11: bassist", 8, 4, 1}};
+  std::vector<std::vector<Canvas>> bands;
+  bands.push_back(emit_pack("note_pack_1.cpp", "band line-up 1 (guitar 0-3, drums 4-7, bass 8-11)", "note_pack_1",
+            "NOTE_PACK_SIZE", NOTE_PACK_SIZE, draw_band_pack(0), band));
+  bands.push_back(emit_pack("note_pack_2.cpp", "band line-up 2 (guitar 0-3, drums 4-7, bass 8-11)", "note_pack_2",
+            "NOTE_PACK_SIZE", NOTE_PACK_SIZE, draw_band_pack(1), band));
   const char* themes[3] = {"club stage", "neon arena", "sunset festival"};
   const char* packs[3] = {"decoration_pack_d1", "decoration_pack_d2", "decoration_pack_d3"};
+  std::vector<std::vector<Canvas>> decorations;
   for (int t = 0; t < 3; ++t) {
     std::string file = std::string("decoration_pack_d") + static_cast<char>('1' + t) + ".cpp";
-    emit_pack(file.c_str(), themes[t], packs[t], "DECORATION_PACK_SIZE", DECORATION_PACK_SIZE,
-              draw_decoration_pack(t), 2);
+    decorations.push_back(emit_pack(file.c_str(), themes[t], packs[t], "DECORATION_PACK_SIZE", DECORATION_PACK_SIZE,
+              draw_decoration_pack(t),
+              {{"0: back banner", 0, 1, 2}, {"1: top banner", 1, 1, 2}, {"2: lamps", 2, 1, 2},
+               {"3: amp tile", 3, 1, 2}, {"4: floor", 4, 1, 2}, {"5: score panel", 5, 1, 2},
+               {"6: meter dial", 6, 1, 2}, {"7-16: digits", 7, 10, 3}}));
   }
   emit_samples();
   Bytes silent = encode_silent_track(SILENT_TRACK_SIZE);
   emit_array("silent_track.cpp", "Silent Ogg Vorbis stream of three pages", "silent_track_ogg",
              "SILENT_TRACK_SIZE", silent);
-  write_file(out + "/contact_sheet.png", render_contact_sheet(sheet, 1600));
+  // Mock screens first: title, menu panel and one play frame per theme.
+  std::vector<SheetItem> mocks;
+  mocks.push_back({"mock: title screen", {mock_title_screen(pack_a, pack_b)}, 1});
+  mocks.push_back({"mock: main menu panel", {mock_menu_screen(pack_a, decode_bmp_image(emblem, true), font)}, 1});
+  const Canvas neck_images[3] = {decode_bmp_image(necks[0]), decode_bmp_image(necks[1]), decode_bmp_image(ebony)};
+  const float neck_grey[3] = {128 * 9 / 16 / 255.0f, 176 * 9 / 16 / 255.0f, 176 * 9 / 16 / 255.0f};
+  const float dial[3] = {72, 64, 64};
+  for (int t = 0; t < 3; ++t) {
+    PlayMockAssets a{bands[t % 2], decorations[t], decode_bmp_image(crowd, true), neck_images[t], neck_grey[t], dial[t]};
+    mocks.push_back({std::string("mock: play screen, ") + themes[t], {mock_play_screen(a, font, t == 1 ? 3 : 0)}, 1});
+  }
+  sheet.insert(sheet.begin(), mocks.begin(), mocks.end());
+  write_file(out + "/contact_sheet.png", render_contact_sheet(sheet, 1400));
   return 0;
 }

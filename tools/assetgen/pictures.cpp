@@ -57,6 +57,13 @@ static void outlined_text(Canvas& c, const char* font, int size, const char* tex
   });
 }
 
+// The largest pixel size up to max_size at which text is no wider than max_width.
+static int fit_text_size(const char* font, const char* text, float max_width, int max_size) {
+  int size = max_size;
+  while (size > 8 && measure_text_ft(font, size, text) > max_width) --size;
+  return size;
+}
+
 static std::vector<float> star_points(float cx, float cy, float r_out, float r_in, int points,
                                       float turn) {
   std::vector<float> xy;
@@ -274,8 +281,10 @@ Canvas draw_crowd(int pose) {
         float side = hash01(i, row, 5) < 0.5f ? -1.0f : 1.0f;
         float reach = pose == 0 ? 1.7f : 2.4f;
         float hx = cx + side * size * 0.9f, hy = cy - size * reach;
-        draw_line(c, cx + side * size * 0.7f, cy + size * 0.6f, hx, hy, size * 0.32f, body);
-        fill_ellipse(c, hx, hy, size * 0.2f, size * 0.24f, mix(body, light, 0.5f));
+        float ex = cx + side * size * 1.2f, ey = cy - size * 0.2f;  // elbow
+        draw_line(c, cx + side * size * 0.7f, cy + size * 0.7f, ex, ey, size * 0.5f, body);
+        draw_line(c, ex, ey, hx, hy, size * 0.42f, body);
+        fill_ellipse(c, hx, hy, size * 0.3f, size * 0.34f, mix(body, light, 0.55f));
         if (hash01(i, row, 9) < 0.3f) {  // a lighter held up
           add_glow(c, hx, hy - size * 0.45f, size * 0.5f, rgb(0xFFD080), 0.9f);
           fill_ellipse(c, hx, hy - size * 0.4f, 3, 6, rgb(0xFFF0C0));
@@ -311,11 +320,12 @@ static Canvas draw_logo() {
     float y = 184 - (x - 40) * 0.05f;
     fill_rect(c, x, y - 9, x + 4, y + 9, rgb(0xFFF8E0));
   }
-  outlined_text(c, BOLD_FONT_FILE, 118, "STRUMDECK", 256, 150, 9, rgb(0x180610), rgb(0xFFF6A0),
+  int size = fit_text_size(BOLD_FONT_FILE, "STRUMDECK", 470, 120);
+  outlined_text(c, BOLD_FONT_FILE, size, "STRUMDECK", 256, 150, 9, rgb(0x180610), rgb(0xFFF6A0),
                 rgb(0xF04010));
   // A bright edge on the upper half of the letters.
-  draw_text_ft(c, BOLD_FONT_FILE, 118, "STRUMDECK", 256, 150, true, [](float, float y) {
-    return Rgba{1, 1, 1, y < 92 ? 0.35f : 0.0f};
+  draw_text_ft(c, BOLD_FONT_FILE, size, "STRUMDECK", 256, 150, true, [&](float, float y) {
+    return Rgba{1, 1, 1, y < 150 - size * 0.42f ? 0.35f : 0.0f};
   });
   fill_round_rect(c, 404, 196, 478, 244, 10, rgb(0x180610));
   fill_round_rect(c, 409, 201, 473, 239, 8, rgb(0x30A0F0));
@@ -323,29 +333,36 @@ static Canvas draw_logo() {
   return resample(c, 128, 64);
 }
 
+// Shown stretched over the whole 640 x 480 screen and tinted warm (0x204070), so it is kept
+// soft and nearly grey: light beams and haze over a crowd with raised hands.
 static Canvas draw_menu_background() {
   const int W = 512, H = 384;
   Canvas c = canvas_make(W, H, rgb(0x000000));
   shade_rect(c, 0, 0, W, H, [&](float x, float y) {
     float smoke = fbm(x * 0.008f, y * 0.012f, 4, 301);
-    float v = 0.18f + 0.25f * smoke * (1 - y / H * 0.5f);
-    return Rgba{v, v, v, 1};
+    float glow = std::exp(-std::pow((x - W / 2.0f) / 220, 2) - std::pow((y - 170) / 170, 2));
+    float v = 0.16f + 0.3f * smoke + 0.45f * glow;
+    return Rgba{v, v * 0.96f, v * 0.9f, 1};
   });
-  // Spotlight beams from the top fanning out.
-  for (int i = 0; i < 5; ++i) {
-    float x0 = 60 + i * 98.0f, spread = (i - 2) * 70.0f;
-    shade_polygon(c, {x0 - 10, 0, x0 + 10, 0, x0 + spread + 90, H * 1.0f, x0 + spread - 90, H * 1.0f},
-                  [&](float, float y) { return Rgba{1, 1, 1, 0.28f * (1 - y / H)}; });
-    add_glow(c, x0, 0, 60, rgb(0xFFFFFF), 0.8f);
+  for (int i = 0; i < 6; ++i) {
+    float x0 = 20 + i * 94.0f, spread = (i - 2.5f) * 60.0f;
+    shade_polygon(c, {x0 - 8, 0, x0 + 8, 0, x0 + spread + 80, H * 1.0f, x0 + spread - 80, H * 1.0f},
+                  [&](float, float y) { return Rgba{1, 1, 1, 0.22f * (1 - y / H)}; });
+    add_glow(c, x0, 0, 50, rgb(0xFFFFFF), 0.9f);
   }
-  // The stage edge and a row of silhouetted amplifiers.
-  fill_rect(c, 0, 300, W, H, rgb(0x0C0C0C));
-  for (int i = 0; i < 8; ++i) {
-    float x = i * 64.0f + 6;
-    fill_round_rect(c, x, 250, x + 52, 300, 4, rgb(0x1C1C1C));
-    fill_ellipse(c, x + 26, 275, 17, 17, rgb(0x2C2C2C));
+  // The crowd: heads and raised hands in silhouette along the bottom.
+  Rgba dark = rgb(0x0A0A0A);
+  for (int i = 0; i < 26; ++i) {
+    float x = i * 20.0f + hash01(i, 0, 5) * 10, y = 330 + hash01(i, 1, 5) * 22;
+    fill_ellipse(c, x, y, 11, 13, dark);
+    fill_ellipse(c, x, y + 34, 20, 24, dark);
+    if (hash01(i, 2, 5) < 0.45f) {
+      float hx = x + (hash01(i, 3, 5) - 0.5f) * 26, hy = y - 40 - hash01(i, 4, 5) * 30;
+      draw_line(c, x + 6, y + 14, hx, hy, 6, dark);
+      fill_ellipse(c, hx, hy, 5, 6, dark);
+    }
   }
-  fill_rect(c, 0, 298, W, 304, rgb(0x606060));
+  fill_rect(c, 0, 364, W, H, dark);
   return resample(c, 128, 64);
 }
 
@@ -371,77 +388,108 @@ std::vector<Canvas> draw_frontend_pack_a() {
   return {draw_logo(), draw_menu_background(), draw_star_icon(), draw_results_plate()};
 }
 
-// Front-end pack B: the title screen's two strips, shown stacked at 640 x 128 each: the
-// lighting rig above (128 x 32) and the band on stage below (128 x 64).
-static Canvas draw_title_rig() {
-  const int W = 1280, H = 256;
-  Canvas c = canvas_make(W, H, {0, 0, 0, 0});
+// Front-end pack B: the title screen's two strips, always shown stacked at 640 x 128 each: the
+// lighting rig (128 x 32) above the band on stage (128 x 64). Both come from one 1280 x 512
+// design, split in the middle.
+static Canvas draw_title_scene() {
+  const int W = 1280, H = 512;
+  Canvas c = canvas_make(W, H, rgb(0x000000));
+  shade_rect(c, 0, 0, W, H, [](float x, float y) {
+    float haze = fbm(x * 0.004f, y * 0.008f, 3, 77);
+    Rgba sky = mix(rgb(0x2A1058), rgb(0x682848), y / 512);
+    return opaque(mix(sky, rgb(0x603070), haze * 0.35f));
+  });
   static const uint32_t BEAMS[] = {0xFF3060, 0x40A0FF, 0xFFD040, 0xB050FF, 0x40FFB0, 0xFF8030};
   for (int i = 0; i < 12; ++i) {
     float x = 53 + i * 106.7f;
     Rgba col = rgb(BEAMS[i % 6]);
-    float lean = (i % 2 == 0 ? -1.0f : 1.0f) * 90;
-    shade_polygon(c, {x - 14, 40, x + 14, 40, x + lean + 80, H * 1.0f, x + lean - 80, H * 1.0f},
-                  [&](float, float y) { return Rgba{col.r, col.g, col.b, 0.55f * (1 - (y - 40) / H)}; });
+    float lean = (i % 2 == 0 ? -1.0f : 1.0f) * (120 + 30 * (i % 3));
+    shade_polygon(c, {x - 12, 50, x + 12, 50, x + lean + 110, 470, x + lean - 110, 470},
+                  [&](float, float y) { return Rgba{col.r, col.g, col.b, 0.5f * (1 - (y - 50) / 600)}; });
   }
-  // The truss: two tubes with diagonal bracing.
-  fill_rect(c, 0, 8, W, 16, rgb(0xB8B8C8));
-  fill_rect(c, 0, 30, W, 38, rgb(0xB8B8C8));
-  for (int i = 0; i < 40; ++i) draw_line(c, i * 32.0f, 12, i * 32.0f + 32, 34, 4, rgb(0x8888A0));
+  // The truss: two tubes with diagonal bracing, and its lamps.
+  fill_rect(c, 0, 8, W, 18, rgb(0xC8C8D8));
+  fill_rect(c, 0, 34, W, 44, rgb(0xC8C8D8));
+  for (int i = 0; i < 40; ++i) draw_line(c, i * 32.0f, 13, i * 32.0f + 32, 39, 5, rgb(0x9090A8));
   for (int i = 0; i < 12; ++i) {
     float x = 53 + i * 106.7f;
-    fill_round_rect(c, x - 20, 28, x + 20, 62, 6, rgb(0x202028));
-    fill_ellipse(c, x, 56, 16, 9, rgb(0xFFFFFF));
-    add_glow(c, x, 60, 40, rgb(BEAMS[i % 6]), 0.9f);
+    fill_round_rect(c, x - 22, 30, x + 22, 66, 6, rgb(0x202028));
+    fill_ellipse(c, x, 60, 17, 9, rgb(0xFFFFFF));
+    add_glow(c, x, 62, 52, rgb(BEAMS[i % 6]), 0.9f);
   }
-  return resample(c, 128, 32);
-}
-
-static Canvas draw_title_stage() {
-  const int W = 1280, H = 256;
-  Canvas c = canvas_make(W, H, {0, 0, 0, 0});
-  Rgba black = rgb(0x08060C);
+  Rgba black = rgb(0x06040A);
   // Amplifier walls at both sides.
-  for (float side : {0.0f, 1.0f}) {
+  for (int side = 0; side < 2; ++side) {
     for (int col = 0; col < 3; ++col) {
       for (int row = 0; row < 3; ++row) {
-        float x = side == 0 ? 20 + col * 74.0f : W - 20 - (col + 1) * 74.0f;
-        float y = 60 + row * 62.0f;
-        fill_round_rect(c, x, y, x + 70, y + 58, 5, rgb(0x18141C));
-        fill_ellipse(c, x + 35, y + 29, 22, 22, rgb(0x2C2834));
-        fill_ring(c, x + 35, y + 29, 20, 22, rgb(0x505060));
+        float x = side == 0 ? 16 + col * 86.0f : W - 16 - (col + 1) * 86.0f;
+        float y = 200 + row * 82.0f;
+        fill_round_rect(c, x, y, x + 82, y + 78, 6, rgb(0x1A1620));
+        fill_ellipse(c, x + 41, y + 39, 28, 28, rgb(0x2E2838));
+        fill_ring(c, x + 41, y + 39, 26, 29, rgb(0x6A6078));
       }
     }
   }
-  // Drum kit in the middle with a riser.
-  fill_rect(c, 470, 196, 810, 240, rgb(0x201820));
-  fill_ellipse(c, 640, 180, 56, 56, rgb(0x802020));
-  fill_ellipse(c, 640, 180, 46, 46, rgb(0xF0E8E0));
-  lightning(c, 640, 180, 32, rgb(0xE04020));
-  fill_ellipse(c, 572, 150, 30, 16, rgb(0x901818));
-  fill_ellipse(c, 708, 150, 30, 16, rgb(0x901818));
-  draw_line(c, 520, 90, 580, 100, 5, rgb(0xF0C040));
-  draw_line(c, 760, 86, 700, 98, 5, rgb(0xF0C040));
-  fill_ellipse(c, 640, 104, 24, 26, black);
-  fill_rect(c, 616, 118, 664, 170, black);
-  // Two players in silhouette with their guitars.
-  for (float x : {360.0f, 920.0f}) {
-    float flip = x < 640 ? 1.0f : -1.0f;
-    fill_ellipse(c, x, 70, 20, 23, black);
-    fill_polygon(c, {x - 28, 92, x + 28, 92, x + 22, 168, x - 22, 168}, black);
-    fill_polygon(c, {x - 20, 166, x - 4, 166, x - 24, 240, x - 44, 240}, black);
-    fill_polygon(c, {x + 4, 166, x + 20, 166, x + 44, 240, x + 24, 240}, black);
-    fill_ellipse(c, x + flip * 10, 150, 34, 22, rgb(0xD02030));
-    draw_line(c, x + flip * 20, 146, x + flip * 110, 96, 8, rgb(0x402010));
-    draw_line(c, x - flip * 24, 100, x + flip * 2, 150, 10, black);
+  // Drum riser and kit in the middle.
+  fill_rect(c, 470, 400, 810, 450, rgb(0x241C28));
+  fill_rect(c, 470, 400, 810, 406, rgb(0xA08060));
+  fill_ellipse(c, 640, 230, 30, 32, black);
+  fill_polygon(c, {600, 258, 680, 258, 690, 350, 590, 350}, black);
+  draw_line(c, 604, 270, 548, 220, 16, black);
+  draw_line(c, 676, 270, 732, 210, 16, black);
+  draw_line(c, 548, 220, 520, 160, 6, rgb(0xF0D8A0));
+  draw_line(c, 732, 210, 770, 158, 6, rgb(0xF0D8A0));
+  fill_polygon(c, {470, 250, 580, 262, 574, 270, 476, 262}, rgb(0xF0C040));
+  fill_polygon(c, {700, 246, 810, 240, 806, 250, 704, 256}, rgb(0xF0C040));
+  fill_ellipse(c, 640, 360, 62, 62, rgb(0x901820));
+  fill_ellipse(c, 640, 360, 52, 52, rgb(0xF0E8E0));
+  lightning(c, 640, 360, 38, rgb(0xE04020));
+  fill_rect(c, 548, 300, 606, 340, rgb(0x901820));
+  fill_rect(c, 674, 300, 732, 340, rgb(0x901820));
+  fill_ellipse(c, 577, 300, 29, 9, rgb(0xF0E8E0));
+  fill_ellipse(c, 703, 300, 29, 9, rgb(0xF0E8E0));
+  // Guitarist and bassist in silhouette, rim-lit, with coloured guitars.
+  for (int k = 0; k < 2; ++k) {
+    float x = k == 0 ? 380.0f : 900.0f;
+    Rgba rim = rgb(k == 0 ? 0xFF60A0 : 0x60C0FF);
+    Rgba guitar = rgb(k == 0 ? 0xE02030 : 0x2060E0);
+    fill_ellipse(c, x, 212, 30, 34, rim);
+    fill_ellipse(c, x + 3, 214, 27, 31, black);
+    fill_polygon(c, {x - 46, 250, x + 46, 250, x + 36, 360, x - 36, 360}, black);
+    fill_polygon(c, {x - 34, 356, x - 6, 356, x - 44, 450, x - 74, 450}, black);
+    fill_polygon(c, {x + 6, 356, x + 34, 356, x + 74, 450, x + 44, 450}, black);
+    draw_line(c, x - 40, 258, x - 40, 340, 3, rim);
+    float flip = k == 0 ? 1.0f : -1.0f;
+    draw_line(c, x + flip * 20, 320, x + flip * 170, 236, 12, rgb(0x3A2414));
+    fill_ellipse(c, x + flip * 4, 330, 52, 36, scale(guitar, 0.7f));
+    fill_ellipse(c, x + flip * 4, 328, 46, 31, guitar);
+    draw_line(c, x - flip * 40, 262, x - flip * 8, 326, 16, black);
+    draw_line(c, x + flip * 40, 262, x + flip * 120, 270, 15, black);
   }
-  // The stage front with foot lights.
-  fill_rect(c, 0, 238, W, H, rgb(0x101010));
-  for (int i = 0; i < 16; ++i) add_glow(c, 40 + i * 80.0f, 240, 36, rgb(0xFFC060), 0.8f);
-  return resample(c, 128, 64);
+  // Stage front with foot lights, and raised hands of the front row.
+  fill_rect(c, 0, 446, W, H, rgb(0x0E0A10));
+  fill_rect(c, 0, 446, W, 452, rgb(0x707080));
+  for (int i = 0; i < 16; ++i) add_glow(c, 40 + i * 80.0f, 452, 40, rgb(0xFFC060), 0.85f);
+  for (int i = 0; i < 22; ++i) {
+    float x = 30 + i * 58.0f + hash01(i, 0, 41) * 20;
+    float top = 462 + hash01(i, 1, 41) * 30;
+    draw_line(c, x, H + 10.0f, x + (hash01(i, 2, 41) - 0.5f) * 30, top, 14, black);
+    fill_ellipse(c, x + (hash01(i, 2, 41) - 0.5f) * 30, top - 4, 9, 11, black);
+  }
+  return c;
 }
 
-std::vector<Canvas> draw_frontend_pack_b() { return {draw_title_rig(), draw_title_stage()}; }
+static Canvas crop(const Canvas& src, int x0, int y0, int w, int h) {
+  Canvas out = canvas_make(w, h, {0, 0, 0, 0});
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) out.at(x, y) = src.at(x0 + x, y0 + y);
+  return out;
+}
+
+std::vector<Canvas> draw_frontend_pack_b() {
+  Canvas scene = draw_title_scene();
+  return {resample(crop(scene, 0, 0, 1280, 256), 128, 32), resample(crop(scene, 0, 256, 1280, 256), 128, 64)};
+}
 
 // Band figures. Side players are drawn on a 400 x 509 design canvas (the proportions of their
 // stage quads, which show texture rows 13..127), the drummer on 400 x 480.
@@ -515,7 +563,7 @@ static void draw_head(Canvas& c, const Musician& m, float hx, float hy, float di
 
 // Guitar or bass centred at (bx, by), neck pointing up to the right at `angle`.
 static void draw_instrument(Canvas& c, const Musician& m, float bx, float by, float angle) {
-  float len = m.bass ? 250 : 205;
+  float len = m.bass ? 205 : 170;
   float dx = std::cos(angle), dy = -std::sin(angle);
   float nx0 = bx + dx * 40, ny0 = by + dy * 40, nx1 = bx + dx * len, ny1 = by + dy * len;
   draw_line(c, nx0, ny0, nx1, ny1, 16, m.neck);
@@ -563,20 +611,20 @@ static void draw_instrument(Canvas& c, const Musician& m, float bx, float by, fl
   float brx, bry;
   rot(-36, 0, brx, bry);
   draw_line(c, brx - dy * 14, bry + dx * 14, brx + dy * 14, bry - dx * 14, 6, rgb(0xD0D0D0));
-  for (int s = -2; s <= 2; s += m.bass ? 1 : 1) {
-    if (m.bass && s == 2) break;
-    float off = s * 3.0f;
+  int strings = m.bass ? 4 : 6;
+  for (int k = 0; k < strings; ++k) {
+    float off = (k - (strings - 1) / 2.0f) * 2.6f;
     draw_line(c, brx - dy * off, bry + dx * off, nx1 - dy * off * 0.6f, ny1 + dx * off * 0.6f, 1.2f,
               rgb(0xF0F0F0));
   }
 }
 
-static Canvas draw_side_player(const Musician& m, const Pose& p) {
+static Canvas draw_side_player(const Musician& m, const Pose& p, int frame) {
   const int W = 400, H = 509;
   Canvas c = canvas_make(W, H, {0, 0, 0, 0});
   float ground = 500 - p.lift;
   float hip_y = ground - 185 + p.crouch;
-  float hip_x = 200;
+  float hip_x = 180;
   float sh_y = hip_y - 150, sh_x = hip_x + p.lean;
   // Legs.
   float knee_out = 26 + p.crouch * 0.8f;
@@ -598,13 +646,13 @@ static Canvas draw_side_player(const Musician& m, const Pose& p) {
   float bx = hip_x - 10, by = hip_y - 10;
   draw_line(c, sh_x - 40, sh_y + 4, bx + 30, by + 20, 7, rgb(0x201010));
   // Fretting arm reaches along the neck.
-  float reach = m.bass ? 170 : 140;
+  float reach = m.bass ? 150 : 125;
   float fhx = bx + std::cos(p.neck_angle) * reach, fhy = by - std::sin(p.neck_angle) * reach;
   Rgba sleeve = m.has_jacket ? m.jacket : m.shirt;
   limb(c, sh_x + 44, sh_y + 14, (sh_x + 44 + fhx) / 2 + 10, (sh_y + fhy) / 2 + 40, fhx, fhy, 22, sleeve);
   draw_instrument(c, m, bx, by, p.neck_angle);
   fill_ellipse(c, fhx, fhy, 11, 11, m.skin);
-  draw_head(c, m, sh_x + p.head_dip * 0.4f, sh_y - 52 + p.head_dip, p.head_dip, static_cast<int>(p.strum));
+  draw_head(c, m, sh_x + p.head_dip * 0.4f, sh_y - 52 + p.head_dip, p.head_dip, frame);
   // Strumming arm over the body.
   float shx = bx - 8, shy = by + p.strum;
   limb(c, sh_x - 46, sh_y + 14, sh_x - 70, (sh_y + shy) / 2 + 10, shx, shy, 24, sleeve);
@@ -699,9 +747,9 @@ std::vector<Canvas> draw_band_pack(int lineup) {
       {34, -10, 0, 6, 0.55f, 10, 30},  // jump
   };
   std::vector<Canvas> frames;
-  for (int f = 0; f < 4; ++f) frames.push_back(resample(draw_side_player(guitarist, guitar_poses[f]), 128, 128));
+  for (int f = 0; f < 4; ++f) frames.push_back(resample(draw_side_player(guitarist, guitar_poses[f], f), 128, 128));
   for (int f = 0; f < 4; ++f) frames.push_back(resample(draw_drummer(kit, f), 128, 128));
-  for (int f = 0; f < 4; ++f) frames.push_back(resample(draw_side_player(bassist, bass_poses[f]), 128, 128));
+  for (int f = 0; f < 4; ++f) frames.push_back(resample(draw_side_player(bassist, bass_poses[f], f), 128, 128));
   return frames;
 }
 
@@ -717,7 +765,7 @@ struct Theme {
 static Theme theme_of(int t) {
   if (t == 0)
     return {rgb(0xE02020), rgb(0xFFC030), rgb(0xFFF0C0), rgb(0x200404), rgb(0x1C1818), rgb(0x585048),
-            rgb(0xFFB040), "STRUMDECK", 0, 72};
+            rgb(0xFFB040), "ROCK CLUB", 0, 72};
   if (t == 1)
     return {rgb(0x20A0FF), rgb(0xFF40D0), rgb(0xE0FFFF), rgb(0x040C28), rgb(0x283040), rgb(0x9098A8),
             rgb(0x40E0FF), "ELECTRIC NIGHT", 1, 64};
@@ -737,11 +785,11 @@ static Canvas draw_back_banner(const Theme& th) {
   fill_rect(c, 0, 0, W, 18, th.secondary);
   fill_rect(c, 0, H - 18, W, H, th.secondary);
   for (int i = 0; i < 12; ++i) fill_ring(c, 40 + i * 80.0f, 9, 4, 8, rgb(0x303030));
-  for (float x : {90.0f, 870.0f}) {
-    fill_polygon(c, star_points(x, 128, 62, 26, 5, 0), th.secondary);
-    fill_polygon(c, star_points(x, 128, 40, 16, 5, 0), th.accent);
+  for (float x : {70.0f, 890.0f}) {
+    fill_polygon(c, star_points(x, 128, 52, 22, 5, 0), th.secondary);
+    fill_polygon(c, star_points(x, 128, 32, 13, 5, 0), th.accent);
   }
-  int size = std::string(th.banner).size() > 10 ? 104 : 132;
+  int size = fit_text_size(BOLD_FONT_FILE, th.banner, 690, 132);
   outlined_text(c, BOLD_FONT_FILE, size, th.banner, W / 2.0f, 128 + size * 0.36f, 8, rgb(0x080808),
                 th.accent, th.secondary);
   return resample(c, 128, 32);
@@ -758,7 +806,8 @@ static Canvas draw_top_banner(const Theme& th) {
                 [&](float x, float y) { return metal(y, 48, 228, mix(th.secondary, rgb(0xFFFFFF), 0.2f), x, 9); });
   shade_polygon(c, {34, 58, 478, 58, 456, 150, 56, 150},
                 [&](float, float y) { return mix(th.deep, scale(th.primary, 0.6f), (y - 58) / 92); });
-  outlined_text(c, BOLD_FONT_FILE, 74, "STRUMDECK", W / 2.0f, 130, 5, rgb(0x080808), th.accent, th.primary);
+  outlined_text(c, BOLD_FONT_FILE, fit_text_size(BOLD_FONT_FILE, "STRUMDECK", 380, 74), "STRUMDECK",
+                W / 2.0f, 130, 5, rgb(0x080808), th.accent, th.primary);
   fill_polygon(c, {60, 160, 452, 160, 444, 216, 68, 216}, rgb(0x101014));
   fill_rect(c, 68, 162, 444, 166, scale(th.primary, 0.8f));
   for (float x : {30.0f, 482.0f}) fill_ellipse(c, x, 60, 7, 7, rgb(0xE0E0E0));
@@ -911,10 +960,8 @@ static Canvas draw_meter_dial(const Theme& th) {
 static Canvas draw_digit(const Theme& th, int d) {
   Canvas c = canvas_make(64, 128, {0, 0, 0, 0});
   char text[2] = {static_cast<char>('0' + d), 0};
-  Canvas tall = canvas_make(64, 128, {0, 0, 0, 0});
-  outlined_text(tall, CONDENSED_BOLD_FONT_FILE, 118, text, 32, 112, 6, rgb(0x000000),
+  outlined_text(c, CONDENSED_BOLD_FONT_FILE, 118, text, 32, 112, 6, rgb(0x000000),
                 mix(th.accent, rgb(0xFFFFFF), 0.5f), th.secondary);
-  composite(c, tall, 0, 0);
   Canvas out = resample(c, 16, 16);
   for (Rgba& p : out.px)
     if (p.a < 0.35f) p = {0, 0, 0, 0};

@@ -84,8 +84,8 @@ static void fade_edges(std::vector<double>& s, int in, int out) {
     s[s.size() - 1 - i] *= static_cast<double>(i) / out;
 }
 
-// A pick scraping across muted, detuned strings: a noise zip through a falling resonance
-// and a clipped cluster of wrong notes.
+// A pick scraping across the strings into a clipped, out-of-tune cluster: a short noise zip
+// through a falling resonance, then the wrong notes buzzing through a distorted amplifier.
 static Bytes bad_strum(int length, int variant) {
   const double rate = 44100;
   Noise noise{0x1234567u + 77u * variant};
@@ -93,24 +93,25 @@ static Bytes bad_strum(int length, int variant) {
   static const double clusters[3][4] = {
       {82.4, 87.3, 116.5, 174.6}, {98.0, 103.8, 138.6, 146.8}, {73.4, 77.8, 110.0, 155.6}};
   for (int k = 0; k < 4; ++k)
-    add_pluck(s, rate, 90 * k, clusters[variant][k], 0.55, 0.985, 0.35, noise);
-  double scrape_freq = 3200 - 600 * variant;
-  Resonator zip = resonator(scrape_freq, 900, rate);
+    add_pluck(s, rate, 300 + 120 * k, clusters[variant][k], 0.6, 0.993, 0.4, noise);
+  double scrape_freq = 3400 - 700 * variant;
+  Resonator zip = resonator(scrape_freq, 700, rate);
+  Resonator cab = resonator(1100, 1600, rate);
   for (int i = 0; i < length; ++i) {
     double t = i / rate;
-    double env = std::exp(-t * (9 + 3 * variant));
     // The scrape's pitch falls as the pick slows down.
     if (i % 64 == 0) {
-      Resonator next = resonator(scrape_freq * (1 - 0.6 * std::min(1.0, t * 4)), 900, rate);
+      Resonator next = resonator(scrape_freq * (1 - 0.55 * std::min(1.0, t * 12)), 700, rate);
       next.y1 = zip.y1;
       next.y2 = zip.y2;
       zip = next;
     }
-    double grit = (noise_uniform(noise) < 0.35) ? noise_next(noise) : 0.0;
-    s[i] += 6.0 * resonate(zip, grit) * env;
-    s[i] = std::tanh(2.5 * s[i] * std::exp(-t * 5));
+    double grit = (noise_uniform(noise) < 0.4) ? noise_next(noise) : 0.0;
+    double scrape = 5.0 * resonate(zip, grit) * std::exp(-t * 28);
+    double drive = std::tanh(3.5 * s[i]);
+    s[i] = (scrape + 0.7 * drive + 1.8 * resonate(cab, drive)) * std::exp(-t * (5 + 2 * variant));
   }
-  fade_edges(s, 40, 800);
+  fade_edges(s, 40, 1500);
   return to_signed_bytes(s, 118);
 }
 
@@ -119,18 +120,20 @@ static Bytes miss_thud(int length) {
   const double rate = 44100;
   Noise noise{0xBADF00Du};
   std::vector<double> s(length, 0.0);
-  add_pluck(s, rate, 0, 55.0, 0.35, 0.97, 0.1, noise);
-  double phase = 0;
-  Resonator low = resonator(120, 160, rate);
+  add_pluck(s, rate, 0, 82.4, 0.4, 0.96, 0.05, noise);
+  double phase = 0, knock_phase = 0;
+  Resonator low = resonator(260, 220, rate);
   for (int i = 0; i < length; ++i) {
     double t = i / rate;
-    double freq = 42 + 60 * std::exp(-t * 25);
+    double freq = 70 + 90 * std::exp(-t * 30);  // the pitch drops as the body settles
     phase += TWO_PI * freq / rate;
-    double body = std::sin(phase) * std::exp(-t * 7.5);
-    double knock = resonate(low, noise_next(noise)) * 12 * std::exp(-t * 40);
-    s[i] = std::tanh(1.6 * (body + knock + s[i] * std::exp(-t * 6)));
+    knock_phase += TWO_PI * 190 / rate;
+    double body = std::sin(phase) * std::exp(-t * 9);
+    double knock = 0.5 * std::sin(knock_phase) * std::exp(-t * 35) +
+                   resonate(low, noise_next(noise)) * 10 * std::exp(-t * 60);
+    s[i] = std::tanh(1.4 * (body + knock + s[i] * std::exp(-t * 8)));
   }
-  fade_edges(s, 20, 2000);
+  fade_edges(s, 20, 4000);
   return to_signed_bytes(s, 120);
 }
 
@@ -221,6 +224,9 @@ static Bytes crowd(int length, int rate, CrowdMood mood, uint32_t seed) {
     for (int i = i0; i < i1; ++i) {
       double t = static_cast<double>(i - i0) / rate, dur = x.end - x.start;
       double shape = std::min(1.0, t / 0.12) * std::min(1.0, (dur - t) / 0.35);
+      // Syllables: each voice shouts in bursts rather than holding one tone.
+      double syllable_rate = mood == CrowdMood::Boo ? 0.8 : 2.5 + 3.0 * x.level;
+      shape *= 0.55 + 0.45 * std::sin(TWO_PI * syllable_rate * t + x.f2);
       double bend = mood == CrowdMood::Boo ? 1 + x.pitch_drift * t / dur
                                            : 1 + x.pitch_drift * std::sin(M_PI * std::min(1.0, t / dur));
       double vibrato = 1 + 0.02 * std::sin(TWO_PI * 5.5 * t + x.level * 7);
@@ -239,7 +245,7 @@ static Bytes crowd(int length, int rate, CrowdMood mood, uint32_t seed) {
   double master_peak = mood == CrowdMood::Boo ? 0.8 : 1.0;
   for (int i = 0; i < length; ++i) {
     double t = static_cast<double>(i) / rate;
-    double bed = resonate(hall, noise_next(noise)) * 2.2;
+    double bed = resonate(hall, noise_next(noise)) * (mood == CrowdMood::Boo ? 0.8 : 1.4);
     double extra = 0;
     if (mood != CrowdMood::Boo) {
       double clap_rate = mood == CrowdMood::Excited ? 0.012 : 0.006;
@@ -266,7 +272,15 @@ static Bytes crowd(int length, int rate, CrowdMood mood, uint32_t seed) {
     }
     s[i] = (s[i] + bed + extra) * envelope * master_peak;
   }
-  for (double& v : s) v = std::tanh(v * 0.35);
+  // Level to a common loudness, then a gentle soft clip (hard clipping sounds like static).
+  double power = 0;
+  for (double v : s) power += v * v;
+  double rms = std::sqrt(power / s.size()) + 1e-9;
+  for (double& v : s) v = std::tanh(v / rms * 0.3);
+  if (mood == CrowdMood::Boo) {  // a boo is low and dark: one-pole low-pass at about 900 Hz
+    double k = 1 - std::exp(-TWO_PI * 900.0 / rate), y = 0;
+    for (double& v : s) v = y += k * (v - y);
+  }
   fade_edges(s, 64, 256);
   return to_signed_bytes(s, 112);
 }

@@ -1,0 +1,54 @@
+// Times what loading a chart costs: the scan and EXPERT build of notes.mid, then the chart builder.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "chart/chart.h"
+#include "chart/midi_reader.h"
+
+namespace {
+
+std::string largest_fixture_chart() {
+  namespace fs = std::filesystem;
+  const fs::path root = STRUMDECK_SOURCE_DIR "/../shared/fixtures/songs";
+  std::error_code ec;
+  std::string best;
+  uintmax_t best_size = 0;
+  if (!fs::is_directory(root, ec)) return best;
+  for (const auto& entry : fs::recursive_directory_iterator(root, ec)) {
+    if (!entry.is_regular_file() || entry.path().filename() != "notes.mid") continue;
+    if (entry.file_size() > best_size) {
+      best_size = entry.file_size();
+      best = entry.path().string();
+    }
+  }
+  return best;
+}
+
+// Budget: 1 ms per iteration. The clearing of both charts that song selection does first is
+// included.
+void scan_build_and_prepare(benchmark::State& state) {
+  const std::string path = largest_fixture_chart();
+  if (path.empty()) {
+    state.SkipWithError("fixture songs not present");
+    return;
+  }
+  int64_t notes = 0;
+  for (auto _ : state) {
+    std::memset(charts, 0, sizeof charts);
+    players[0].notes_total = 0;
+    players[1].notes_total = 0;
+    benchmark::DoNotOptimize(read_midi_notes(path.c_str(), MIDI_SCAN));
+    benchmark::DoNotOptimize(read_midi_notes(path.c_str(), MIDI_EXPERT));
+    build_chart();
+    notes = players[0].notes_total;
+    benchmark::ClobberMemory();
+  }
+  state.counters["notes"] = double(notes);
+  state.SetLabel(std::filesystem::path(path).parent_path().filename().string());
+}
+BENCHMARK(scan_build_and_prepare)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,518 @@
+// The song loading worker thread: track opening, the decode-mix-feed loop, effect requests,
+// the end checks, closing, and the decoder priming used by the song selection.
+#include "chart/song_worker.h"
+
+#include <SDL/SDL.h>
+#include <tremor/ivorbisfile.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "assets/builtin_assets.h"
+#include "audio/audio_device.h"
+#include "audio/mixer.h"
+#include "audio/stream_callbacks.h"
+#include "audio/track_stream.h"
+#include "chart/chart.h"
+#include "chart/midi_reader.h"
+#include "core/events.h"
+#include "core/play_sync.h"
+#include "core/startup.h"
+#include "gameplay/play_requests.h"
+#include "input/controller_words.h"
+#include "online/online_game.h"
+
+SharedWord loading_busy{0};
+SharedWord tracks_closing{0};
+SongTrack song_tracks[TRACK_COUNT];
+char play_song_folder[SONG_FOLDER_SIZE];
+
+namespace {
+
+constexpr int32_t PLAY_ON = -1;           // song_end_check: no end yet
+constexpr int32_t PAD_EXIT_BITS = 0x10D;  // fret 1, fret 3, fret 4, Start
+constexpr int32_t KEYS_EXIT_BITS = 0x21;  // fret 1, Pick
+constexpr int32_t PREROLL_SECONDS_VALUES = 10;  // stereo values per Hz of track 1: 5 s
+constexpr int32_t SILENT_SEEK_MS = 200;
+// Track rates the device and the preroll arithmetic are built for; others are refused.
+constexpr int32_t TRACK_RATE_MIN = 1000;
+constexpr int32_t TRACK_RATE_MAX = 200000;
+// The rest while the device queue is full or the game is paused, in microseconds.
+constexpr int32_t QUEUE_WAIT_US = 2000;
+
+enum TrackLoad { TRACK_LOADED, TRACK_NO_FILE, TRACK_NO_BUFFER, TRACK_SHORT };
+
+struct TrackDecoder {
+  OggVorbis_File file;
+  int32_t open;
+  int32_t rate;      // Hz
+  int32_t channels;
+};
+
+// Everything of the song playing that only the worker thread touches.
+struct WorkerState {
+  TrackDecoder decoders[TRACK_COUNT];
+  int16_t mix_chunk[MIX_CHUNK];
+  int32_t chunk_size;         // values waiting in mix_chunk; 0 = no chunk ready
+  int32_t chunk_from_tracks;  // 1 when mix_chunk came from the tracks, 0 for preroll silence
+  int32_t preroll;            // values of silence still to send before the tracks
+  uint8_t scratch[DECODE_READ_BYTES];
+  SDL_Event event;            // the worker's own event polls
+};
+WorkerState worker;
+
+void report_track(int32_t track, const char* what) {
+  std::printf("Track #%d: %s\n", track + 1, what);
+  std::fflush(stdout);
+}
+
+void* track_source(int32_t track) { return stream_handle(TRACK_STREAM_SLOT[track]); }
+
+// Opens play_song_folder + name and measures it; null when it does not open or measure.
+FILE* open_song_file(const char* name, int32_t* length) {
+  char path[SONG_FOLDER_SIZE + 16];
+  std::snprintf(path, sizeof path, "%s%s", play_song_folder, name);
+  FILE* file = std::fopen(path, "rb");
+  if (!file) return nullptr;
+  long size = -1;
+  if (std::fseek(file, 0, SEEK_END) == 0) size = std::ftell(file);
+  if (size < 0 || size > INT32_MAX || std::fseek(file, 0, SEEK_SET) != 0) {
+    std::fclose(file);
+    return nullptr;
+  }
+  *length = static_cast<int32_t>(size);
+  return file;
+}
+
+// Opens the first choice or the fallback and primes the track's stream slot with it.
+TrackLoad load_track(int32_t track, const char* first, const char* fallback) {
+  int32_t length = 0;
+  FILE* file = open_song_file(first, &length);
+  if (!file && fallback) file = open_song_file(fallback, &length);
+  if (!file) return TRACK_NO_FILE;
+  loading_busy = 1;
+  int32_t primed = prime_stream(TRACK_STREAM_SLOT[track], file, length);
+  loading_busy = 0;
+  if (primed == STREAM_PRIMED) return TRACK_LOADED;
+  return primed == STREAM_MALLOC_FAIL ? TRACK_NO_BUFFER : TRACK_SHORT;
+}
+
+// A required track: prints its failure and answers whether it loaded.
+bool load_required_track(int32_t track, const char* first, const char* fallback) {
+  switch (load_track(track, first, fallback)) {
+    case TRACK_LOADED: return true;
+    case TRACK_NO_FILE: report_track(track, "open fail"); return false;
+    case TRACK_NO_BUFFER: report_track(track, "malloc fail"); return false;
+    case TRACK_SHORT: report_track(track, "truncated file"); return false;
+  }
+  return false;
+}
+
+// Opens the decoder on a primed slot. A refused track has its slot released.
+bool open_decoder(int32_t track) {
+  TrackDecoder& d = worker.decoders[track];
+  loading_busy = 1;
+  int result = ov_open_callbacks(track_source(track), &d.file, nullptr, 0, stream_callbacks);
+  loading_busy = 0;
+  if (result < 0) {
+    stream_close(track_source(track));  // a failed open leaves the slot to its caller
+    return false;
+  }
+  const vorbis_info* info = ov_info(&d.file, -1);
+  if (!info || info->rate < TRACK_RATE_MIN || info->rate > TRACK_RATE_MAX) {
+    ov_clear(&d.file);
+    return false;
+  }
+  d.rate = static_cast<int32_t>(info->rate);
+  d.channels = info->channels;
+  d.open = 1;
+  return true;
+}
+
+// Clears every open decoder; each clear closes its file and frees its slot buffer.
+void close_decoders() {
+  loading_busy = 1;
+  for (TrackDecoder& d : worker.decoders) {
+    if (d.open) ov_clear(&d.file);
+    d.open = 0;
+  }
+  loading_busy = 0;
+}
+
+bool online_abandoned() {
+  return session.online && (session.online_aborted || net_partner_gone(session.is_server));
+}
+
+bool exit_confirmed() {
+  if (!session.paused || pause_cursor != 1) return false;
+  int32_t count = session.two_players ? PLAYER_COUNT : 1;
+  for (int32_t p = 0; p < count; ++p) {
+    bool keyboard = settings.input_device[p] == INPUT_KEYBOARD;
+    if (keyboard ? (keys_pressed[p] & KEYS_EXIT_BITS) : (pad_pressed[p] & PAD_EXIT_BITS)) return true;
+  }
+  return false;
+}
+
+// Takes one event from the queue without pumping: only the thread that set the video mode
+// may pump, and on X11 a second pumping thread corrupts the display connection.
+void poll_worker_event() {
+  WaitForSingleObject(event_lock, INFINITE);
+  int got = SDL_PeepEvents(&worker.event, 1, SDL_GETEVENT, SDL_ALLEVENTS);
+  ReleaseSemaphore(event_lock, 1);
+  if (got == 1 && worker.event.type == SDL_QUIT) quit_requested = 1;
+}
+
+void decode_track(int32_t track) {
+  SongTrack& t = song_tracks[track];
+  TrackDecoder& d = worker.decoders[track];
+  int bitstream = 0;
+  long got = ov_read(&d.file, reinterpret_cast<char*>(worker.scratch), DECODE_READ_BYTES, &bitstream);
+  if (got == 0 || (got < 0 && got != OV_HOLE)) {
+    t.ended = 1;  // the end, or a stream the decoder cannot go on with
+    return;
+  }
+  if (got < 0) return;  // a gap in the data: decoding resumes after it
+  int32_t bytes = static_cast<int32_t>(std::min<long>(got, DECODE_READ_BYTES));
+  t.fill += convert_to_stereo(t.pcm + t.fill, worker.scratch, bytes, d.channels);
+}
+
+void decode_step() {
+  if (song_tracks[0].fill < TRACK_LOW_WATER) {
+    decode_track(0);
+    return;
+  }
+  if (song_tracks[1].fill < TRACK_LOW_WATER) {
+    decode_track(1);
+    return;
+  }
+  if (song_tracks[2].fill >= TRACK_LOW_WATER) return;
+  if (!worker.decoders[2].open || other_part_off) {
+    std::memset(worker.scratch, 0, DECODE_READ_BYTES);
+    song_tracks[2].fill += convert_to_stereo(song_tracks[2].pcm + song_tracks[2].fill,
+                                             worker.scratch, DECODE_READ_BYTES, 2);
+  } else {
+    decode_track(2);
+  }
+}
+
+void make_chunk() {
+  if (worker.preroll) {
+    // One device buffer's worth of silence at the song's rate and speed.
+    int64_t buffer_ms = (audio_buffer_samples / 2) * 1000 / 44100;
+    int64_t n = buffer_ms * worker.decoders[0].rate * session.speed_quarters / 4000;
+    n = std::clamp<int64_t>(n, 1, std::min(MIX_CHUNK, worker.preroll));
+    std::memset(worker.mix_chunk, 0, static_cast<size_t>(n) * sizeof(int16_t));
+    worker.preroll -= static_cast<int32_t>(n);
+    worker.chunk_size = static_cast<int32_t>(n);
+    worker.chunk_from_tracks = 0;
+    return;
+  }
+  mix_samples(worker.mix_chunk, song_tracks[0].pcm, song_tracks[1].pcm, song_tracks[2].pcm,
+              MIX_CHUNK, mix_shape());
+  worker.chunk_size = MIX_CHUNK;
+  worker.chunk_from_tracks = 1;
+}
+
+// Offers the ready chunk to the device queue; true when it took any of it.
+bool feed_chunk() {
+  int32_t taken = audio_feed(worker.mix_chunk, worker.chunk_size);
+  if (taken <= 0) return false;
+  if (!session.song_running) {
+    force_tick = 1;
+    set_song_running(1);
+  }
+  if (worker.chunk_from_tracks) {
+    for (SongTrack& t : song_tracks) {
+      t.fill -= taken;
+      std::memmove(t.pcm, t.pcm + taken, static_cast<size_t>(t.fill) * sizeof(int16_t));
+    }
+  }
+  worker.chunk_size = 0;
+  return true;
+}
+
+// Nothing went to the device on this pass: the queue is full or the game is paused. Rest
+// QUEUE_WAIT_US so the core is free; requests and end checks are served on the next pass, and
+// the queue still holds a whole device buffer when the callback makes room.
+void wait_for_device() {
+  struct timespec nap = {0, QUEUE_WAIT_US * 1000L};
+  nanosleep(&nap, nullptr);
+}
+
+int32_t play_loop() {
+  for (;;) {
+    int32_t result = song_end_check();
+    if (result != PLAY_ON) return result;
+    decode_step();
+    bool mixable = song_tracks[0].fill >= MIX_CHUNK && song_tracks[1].fill >= MIX_CHUNK &&
+                   song_tracks[2].fill >= MIX_CHUNK;
+    if (mixable || worker.preroll) {
+      if (online_abandoned()) return PLAY_STATE_ABANDONED;
+      poll_worker_event();
+      if (!session.worker_alive || online_abandoned()) return PLAY_STATE_ABANDONED;
+      if (!worker.chunk_size) make_chunk();
+      bool queued = false;
+      if (!session.paused) {
+        serve_effect_requests();
+        queued = feed_chunk();
+      }
+      if (!queued) wait_for_device();
+    }
+    if (song_tracks[0].ended || song_tracks[1].ended || song_tracks[2].ended) {
+      return PLAY_STATE_RESULTS;
+    }
+  }
+}
+
+void close_song(int32_t result) {
+  tracks_closing = 1;
+  close_decoders();
+  tracks_closing = 0;
+  close_audio();
+  set_song_running(0);
+  session.play_state = result;
+}
+
+// Loads one song and plays it to its end; play_state tells the main thread how it went.
+void run_song() {
+  reset_play_state();
+  build_chart();
+  reset_streams();
+  stream_mode = STREAM_OPENING;
+  bool rhythm = session.rhythm_part == 1;
+  if (!load_required_track(0, rhythm ? "rhythm.ogg" : "guitar.ogg", "song.ogg")) {
+    session.play_state = PLAY_STATE_OPEN_FAILED;
+    return;
+  }
+  if (!load_required_track(1, "song.ogg", "guitar.ogg")) {
+    stream_close(track_source(0));
+    session.play_state = PLAY_STATE_OPEN_FAILED;
+    return;
+  }
+  if (!open_decoder(0)) {
+    report_track(0, "ov_open fail");
+    stream_close(track_source(1));
+    session.play_state = PLAY_STATE_OPEN_FAILED;
+    return;
+  }
+  if (!open_decoder(1)) {
+    report_track(1, "ov_open fail");
+    close_decoders();
+    session.play_state = PLAY_STATE_OPEN_FAILED;
+    return;
+  }
+  switch (load_track(2, rhythm ? "guitar.ogg" : "rhythm.ogg", nullptr)) {
+    case TRACK_NO_FILE: break;
+    case TRACK_NO_BUFFER: report_track(2, "malloc fail"); break;
+    case TRACK_SHORT: report_track(2, "truncated file"); break;
+    case TRACK_LOADED:
+      if (!open_decoder(2)) {
+        report_track(2, "ov_open fail");
+        close_decoders();
+        session.play_state = PLAY_STATE_OPEN_FAILED;
+        return;
+      }
+      break;
+  }
+  stream_mode = STREAM_STREAMING;
+  open_audio(session.speed_quarters * worker.decoders[0].rate / 4, 2);
+  for (SongTrack& t : song_tracks) {
+    t.fill = 0;
+    t.ended = 0;
+  }
+  worker.preroll = worker.decoders[0].rate * PREROLL_SECONDS_VALUES;
+  worker.chunk_size = 0;
+  session.song_clock_ms = 0;
+  close_song(play_loop());
+}
+
+int32_t effect_volume(int32_t full) {
+  return static_cast<int32_t>(std::clamp<int64_t>(int64_t{settings.effects_volume} * full / 100, 0, 32767));
+}
+
+// Turns a crowd timer's request into its length; the main thread leaves a request untouched.
+bool take_crowd_request(SharedWord& timer, int32_t request, int32_t length) {
+  int32_t expected = request;
+  return timer.compare_exchange_strong(expected, length);
+}
+
+}  // namespace
+
+int32_t convert_to_stereo(int16_t* destination, const uint8_t* source, int32_t byte_count,
+                          int32_t channels) {
+  if (byte_count < 1) return 0;
+  if (channels == 2) {
+    std::memcpy(destination, source, static_cast<size_t>(byte_count / 2) * sizeof(int16_t));
+    return byte_count / 2;
+  }
+  if (channels != 1) return 0;
+  int32_t samples = byte_count / 2;
+  for (int32_t i = 0; i < samples; ++i) {
+    int16_t value;
+    std::memcpy(&value, source + 2 * i, sizeof value);
+    destination[2 * i] = value;
+    destination[2 * i + 1] = value;
+  }
+  return samples * 2;
+}
+
+MixShape mix_shape() {
+  int32_t divider1 = settings.track1_volume_divider & 1;
+  int32_t divider2 = settings.track2_volume_divider & 1;
+  bool two = session.two_players != 0;
+  bool cooperative = session.cooperative != 0;
+  MixShape shape{{divider1, divider2, two ? divider1 : divider2}, {0, 0, 0}};
+  bool muted1 = players[0].guitar_muted != 0;
+  bool muted2 = players[1].guitar_muted != 0;
+  if (muted1 && (!two || cooperative || muted2)) shape.shift[0] = SILENT_SHIFT;
+  if (cooperative && muted2) shape.shift[2] = SILENT_SHIFT;
+  auto bend = [](int32_t wah) { return 127 - std::clamp(128 - wah, 0, 127); };
+  shape.whammy[0] = bend(wah_level[0]);
+  if (two) {
+    shape.whammy[2] = bend(wah_level[1]);
+    if (!cooperative) {
+      shape.whammy[0] = std::max(shape.whammy[0], shape.whammy[2]);
+      shape.whammy[2] = 0;
+    }
+  }
+  return shape;
+}
+
+void mix_samples(int16_t* out, const int16_t* t1, const int16_t* t2, const int16_t* t3,
+                 int32_t count, const MixShape& shape) {
+  const int32_t s1 = shape.shift[0], s2 = shape.shift[1], s3 = shape.shift[2];
+  const int32_t w1 = shape.whammy[0], w3 = shape.whammy[2];
+  for (int32_t i = 0; i < count; ++i) {
+    int32_t a = t1[i], b = t2[i], c = t3[i];
+    int32_t v = ((a + ((a * w1) >> 8)) >> s1) + (b >> s2) + ((c + ((c * w3) >> 8)) >> s3);
+    out[i] = static_cast<int16_t>(std::clamp(v, -32768, 32767));
+  }
+}
+
+int32_t song_end_check() {
+  if (!session.worker_alive) return PLAY_STATE_ABANDONED;
+  int32_t count = session.two_players ? PLAYER_COUNT : 1;
+  for (int32_t p = 0; p < count; ++p) {
+    if (players[p].rock_meter < 1) {
+      players[p].rock_meter = 0;
+      players[p].score = 0;
+      return PLAY_STATE_RESULTS;
+    }
+  }
+  if (exit_confirmed()) {
+    if (session.online) {
+      if (session.is_server) net_server_give_up();
+      else net_client_give_up();
+    }
+    return PLAY_STATE_ABANDONED;
+  }
+  if (online_abandoned()) return PLAY_STATE_ABANDONED;
+  return PLAY_ON;
+}
+
+void serve_effect_requests() {
+  int32_t requests = sfx_requests;
+  if (requests & SFX_NOTE_MISSED) {
+    play_effect(4, 44100, 0, effect_volume(0x4FFF), effect_volume(0x4FFF), 5);
+    sfx_requests.fetch_and(~SFX_NOTE_MISSED);
+  }
+  int32_t miss = miss_sound;
+  if (miss < MISS_SOUND_IDLE) {
+    int32_t index = (miss & 0x7F) % 3;
+    play_effect(index, 44100, 0, effect_volume(0x7FFF), effect_volume(0x7FFF), -1);
+    miss_sound = ((index + 1) % 3) | MISS_SOUND_IDLE;
+  }
+  if (requests & SFX_COUNTDOWN) {
+    play_effect(6, 22050, 0, effect_volume(0x3FFF), effect_volume(0x3FFF), -1);
+    sfx_requests.fetch_and(~SFX_COUNTDOWN);
+  }
+  if (requests & SFX_MULTIPLIER_UP) {
+    play_effect(6, 5512, 0, effect_volume(0x7FFF), 0, 3);
+    play_effect(6, 4500, 250, 0, effect_volume(0x7FFF), 4);
+    sfx_requests.fetch_and(~SFX_MULTIPLIER_UP);
+  }
+  if (requests & SFX_BONUS_TICK) {
+    play_effect(7, 14000, 0, effect_volume(0x4FFF), effect_volume(0x4FFF), -1);
+    sfx_requests.fetch_and(~SFX_BONUS_TICK);
+    if (crowd_cheer_ms < 1 && crowd_boo_ms < 1) crowd_cheer_ms = CROWD_REQUEST;
+  }
+  if (take_crowd_request(crowd_cheer_ms, CROWD_REQUEST, 4000 - 1) ||
+      take_crowd_request(crowd_cheer_ms, CROWD_END_CHEER, CROWD_END_CHEER - 1)) {
+    play_effect(8, 8000, 0, effect_volume(0x5FFF), effect_volume(0x5FFF), 0);
+    play_effect(8, 8000, 500, effect_volume(0x5FFF), effect_volume(0x5FFF), 0);
+  }
+  if (take_crowd_request(crowd_excite_ms, CROWD_REQUEST, 17900)) {
+    play_effect(9, 8000, 0, effect_volume(0x7FFF), effect_volume(0x7FFF), 1);
+  }
+  if (take_crowd_request(crowd_boo_ms, CROWD_REQUEST, 10500 - 1)) {
+    play_effect(10, 8000, 0, effect_volume(0x7FFF), effect_volume(0x7FFF), 2);
+    play_effect(10, 8000, 20, effect_volume(0x7FFF), effect_volume(0x7FFF), 2);
+  }
+}
+
+DWORD song_worker(void*) {
+  for (;;) {
+    stream_mode = STREAM_MEMORY;
+    reset_streams();
+    set_song_running(0);
+    if (session.play_state == PLAY_STATE_RESULTS) force_tick = 1;
+    WaitForSingleObject(loader_start, INFINITE);
+    if (!session.worker_alive) {
+      session.play_state = PLAY_STATE_RESULTS;
+      return 0;
+    }
+    if (session.play_state != PLAY_STATE_PLAYING) continue;
+    run_song();
+  }
+}
+
+void prime_decoders() {
+  stream_mode = STREAM_MEMORY;
+  for (int32_t slot : {0, 2, 1}) {
+    if (load_stream_memory(slot, silent_track_ogg, SILENT_TRACK_SIZE) != STREAM_PRIMED) continue;
+    OggVorbis_File file;
+    if (ov_open_callbacks(stream_handle(slot), &file, nullptr, 0, stream_callbacks) < 0) {
+      stream_close(stream_handle(slot));
+      continue;
+    }
+    ov_time_seek(&file, SILENT_SEEK_MS);
+    ov_clear(&file);
+  }
+}
+
+int32_t prepare_song(const SongChoice& choice) {
+  size_t length = choice.folder ? std::strlen(choice.folder) : 0;
+  if (length == 0 || length >= SONG_FOLDER_SIZE) return -1;
+  std::memcpy(play_song_folder, choice.folder, length + 1);
+  int32_t difficulty = std::clamp(choice.difficulty, DIFFICULTY_EASY, DIFFICULTY_THREE_KEYS);
+  session.rhythm_part = session.two_players ? 0 : (choice.rhythm_part == 1);
+  session.speed_quarters = choice.speed_quarters == 3 ? 3 : 4;
+  session.difficulty = difficulty;
+  session.three_key = difficulty == DIFFICULTY_THREE_KEYS;
+  std::memset(static_cast<void*>(charts), 0, sizeof charts);
+  chart_end_row = 0;
+  for (PlayerState& p : players) p.notes_total = 0;
+
+  char path[SONG_FOLDER_SIZE + 16];
+  std::snprintf(path, sizeof path, "%snotes.mid", play_song_folder);
+  int32_t chart = MIDI_EASY << difficulty;
+  if (difficulty == DIFFICULTY_THREE_KEYS) {
+    // The medium chart of the part if there is one, else hard, else expert, else easy.
+    int32_t mask = read_midi_notes(path, MIDI_SCAN);
+    int32_t part = mask < 0 ? 0 : (mask >> (MIDI_SCAN_RHYTHM_SHIFT * session.rhythm_part)) & 0xFF;
+    chart = (part & MIDI_MEDIUM) ? MIDI_MEDIUM
+          : (part & MIDI_HARD)   ? MIDI_HARD
+          : (part & MIDI_EXPERT) ? MIDI_EXPERT
+                                 : MIDI_EASY;
+  }
+  return read_midi_notes(path, chart) < 0 ? -1 : 0;
+}
+
+void start_song() {
+  session.song_clock_ms = -20;
+  session.play_state = PLAY_STATE_PLAYING;
+  ReleaseSemaphore(loader_start, 1);
+}
