@@ -1,4 +1,4 @@
-// band line-up 1 (guitar 0-3, drums 4-7, bass 8-11) (written by tools/assetgen; regenerate, do not edit).
+// Built-in note_pack_1: band line-up 1 (guitar 0-3, drums 4-7, bass 8-11) (written by tools/assetgen; regenerate, do not edit).
 #include "assets/builtin_assets.h"
 
 const uint8_t note_pack_1[NOTE_PACK_SIZE] = {

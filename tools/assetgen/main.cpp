@@ -28,7 +28,7 @@ static void check_size(const char* name, const Bytes& bytes, size_t expected) {
 static void emit_array(const char* file, const char* what, const char* symbol, const char* size_name,
                        const Bytes& bytes) {
   std::string decl = std::string("const uint8_t ") + symbol + "[" + size_name + "]";
-  write_file(generated_dir + "/" + file, array_source(what, decl, bytes, false));
+  write_file(generated_dir + "/" + file, array_source(std::string("Built-in ") + symbol + ": " + what, decl, bytes, false));
 }
 
 // index0_transparent: shown on the sheet as the game decodes it.
@@ -114,14 +114,14 @@ static void emit_samples() {
   s += "// do not edit).\n#include \"assets/builtin_assets.h\"\n\n";
   std::string table = "const BuiltinSample builtin_samples[BUILTIN_SAMPLE_COUNT] = {\n";
   for (int i = 0; i < SAMPLE_COUNT; ++i) {
-    const SampleSpec& spec = SAMPLE_SPECS[i];
-    check_size(spec.name, samples[i], static_cast<size_t>(spec.length));
-    std::string name = "effect_" + std::to_string(spec.effect_index);
-    std::string body = array_source("", "static const int8_t " + name + "[" + std::to_string(spec.length) + "]",
+    const SampleInfo& info = SAMPLE_TABLE[i];
+    check_size(info.name, samples[i], static_cast<size_t>(info.length));
+    std::string name = "effect_" + std::to_string(info.effect_index);
+    std::string body = array_source("", "static const int8_t " + name + "[" + std::to_string(info.length) + "]",
                                     samples[i], true);
     body = body.substr(body.find("static const"));  // drop the per-array file header
-    s += "// " + std::string(spec.name) + ", played at " + std::to_string(spec.play_rate) + " Hz.\n" + body + "\n";
-    table += "    {" + std::to_string(spec.effect_index) + ", " + name + ", " + std::to_string(spec.length) + "},\n";
+    s += "// " + std::string(info.name) + ", played at " + std::to_string(info.play_rate) + " Hz.\n" + body + "\n";
+    table += "    {" + std::to_string(info.effect_index) + ", " + name + ", " + std::to_string(info.length) + "},\n";
   }
   s += table + "};\n";
   write_file(generated_dir + "/samples.cpp", s);
