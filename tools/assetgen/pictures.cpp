@@ -491,6 +491,24 @@ std::vector<Canvas> draw_frontend_pack_b() {
   return {resample(crop(scene, 0, 0, 1280, 256), 128, 32), resample(crop(scene, 0, 256, 1280, 256), 128, 64)};
 }
 
+// A dark rim around everything drawn, so figures read against the dark stage.
+static void add_outline(Canvas& c, int radius, Rgba colour) {
+  Canvas src = c;
+  for (int y = 0; y < c.h; ++y) {
+    for (int x = 0; x < c.w; ++x) {
+      if (src.at(x, y).a >= 0.5f) continue;
+      bool near = false;
+      for (int dy = -radius; dy <= radius && !near; ++dy)
+        for (int dx = -radius; dx <= radius && !near; ++dx) {
+          int xx = x + dx, yy = y + dy;
+          if (dx * dx + dy * dy > radius * radius || xx < 0 || yy < 0 || xx >= c.w || yy >= c.h) continue;
+          near = src.at(xx, yy).a >= 0.5f;
+        }
+      if (near) c.at(x, y) = colour;
+    }
+  }
+}
+
 // Band figures. Side players are drawn on a 400 x 509 design canvas (the proportions of their
 // stage quads, which show texture rows 13..127), the drummer on 400 x 480.
 struct Musician {
@@ -747,9 +765,14 @@ std::vector<Canvas> draw_band_pack(int lineup) {
       {34, -10, 0, 6, 0.55f, 10, 30},  // jump
   };
   std::vector<Canvas> frames;
-  for (int f = 0; f < 4; ++f) frames.push_back(resample(draw_side_player(guitarist, guitar_poses[f], f), 128, 128));
-  for (int f = 0; f < 4; ++f) frames.push_back(resample(draw_drummer(kit, f), 128, 128));
-  for (int f = 0; f < 4; ++f) frames.push_back(resample(draw_side_player(bassist, bass_poses[f], f), 128, 128));
+  Rgba rim = rgb(0x0A0610);
+  auto finish = [&](Canvas c) {
+    add_outline(c, 6, rim);
+    return resample(c, 128, 128);
+  };
+  for (int f = 0; f < 4; ++f) frames.push_back(finish(draw_side_player(guitarist, guitar_poses[f], f)));
+  for (int f = 0; f < 4; ++f) frames.push_back(finish(draw_drummer(kit, f)));
+  for (int f = 0; f < 4; ++f) frames.push_back(finish(draw_side_player(bassist, bass_poses[f], f)));
   return frames;
 }
 
