@@ -273,7 +273,9 @@ Canvas draw_crowd(int pose) {
     for (int i = 0; i < count + 1; ++i) {
       float jitter = hash01(i, row, 7) - 0.5f;
       float cx = (i + 0.5f * (row % 2)) * W / count + jitter * 30;
-      float cy = base_y + jitter * 18;
+      // In the second pose part of the crowd is caught mid-jump.
+      float jump = (pose == 1 && hash01(i, row, 13) < 0.5f) ? size * 0.35f : 0.0f;
+      float cy = base_y + jitter * 18 - jump;
       Rgba light = rgb(LIGHTS[(i + row * 2) % 5]);
       Rgba body = mix(rgb(0x1A1024), rgb(0x403050), hash01(i, row, 3));
       bool arms_up = hash01(i, row, pose + 11) < (pose == 0 ? 0.25f : 0.6f);
