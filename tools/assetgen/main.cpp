@@ -148,12 +148,14 @@ int main(int argc, char** argv) {
   const char* n0[3] = {"neck_bmp_n0a", "neck_bmp_n0b", "neck_bmp_n0c"};
   const char* n1[3] = {"neck_bmp_n1a", "neck_bmp_n1b", "neck_bmp_n1c"};
   for (int f = 0; f < 3; ++f) {
-    std::string file0 = std::string("neck_n0") + static_cast<char>('a' + f) + ".cpp";
-    std::string file1 = std::string("neck_n1") + static_cast<char>('a' + f) + ".cpp";
-    necks.push_back(emit_bmp(file0.c_str(), "rosewood neck", n0[f], "NECK_BMP8_SIZE", NECK_BMP8_SIZE,
+    std::string file = std::string("neck_n0") + static_cast<char>('a' + f) + ".cpp";
+    necks.push_back(emit_bmp(file.c_str(), "rosewood neck", n0[f], "NECK_BMP8_SIZE", NECK_BMP8_SIZE,
                              encode_bmp_indexed(draw_neck(0, f), 8, false, NECK_BMP8_SIZE), 2));
-    necks.push_back(emit_bmp(file1.c_str(), "maple neck", n1[f], "NECK_BMP4_SIZE", NECK_BMP4_SIZE,
-             encode_bmp_indexed(draw_neck(1, f), 4, false, NECK_BMP4_SIZE), 2));
+  }
+  for (int f = 0; f < 3; ++f) {
+    std::string file = std::string("neck_n1") + static_cast<char>('a' + f) + ".cpp";
+    necks.push_back(emit_bmp(file.c_str(), "maple neck", n1[f], "NECK_BMP4_SIZE", NECK_BMP4_SIZE,
+                             encode_bmp_indexed(draw_neck(1, f), 4, false, NECK_BMP4_SIZE), 2));
   }
   Bytes ebony = emit_bmp("neck_n2a.cpp", "ebony neck", "neck_bmp_n2a", "NECK_BMP24_SIZE", NECK_BMP24_SIZE,
            encode_bmp24(draw_neck(2, 0)), 2);
@@ -192,7 +194,7 @@ int main(int argc, char** argv) {
   std::vector<SheetItem> mocks;
   mocks.push_back({"mock: title screen", {mock_title_screen(pack_a, pack_b)}, 1});
   mocks.push_back({"mock: main menu panel", {mock_menu_screen(pack_a, decode_bmp_image(emblem, true), font)}, 1});
-  const Canvas neck_images[3] = {decode_bmp_image(necks[0]), decode_bmp_image(necks[1]), decode_bmp_image(ebony)};
+  const Canvas neck_images[3] = {decode_bmp_image(necks[0]), decode_bmp_image(necks[3]), decode_bmp_image(ebony)};
   const float neck_grey[3] = {128 * 9 / 16 / 255.0f, 176 * 9 / 16 / 255.0f, 176 * 9 / 16 / 255.0f};
   const float dial[3] = {72, 64, 64};
   for (int t = 0; t < 3; ++t) {
