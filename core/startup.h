@@ -24,3 +24,7 @@ void shutdown_program();
 // Everything from the save files to the first screen; exits with status 1 on a fatal failure.
 void start_program();
 [[noreturn]] void run_outer_loop();
+
+// Plays the song the session names (chosen by the song selection, or filled in directly):
+// play textures, the worker's release, the play loop, and the return to the menus' textures.
+void play_chosen_song();
