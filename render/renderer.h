@@ -61,6 +61,7 @@ void present_frame();
 // Extra SDL_SetVideoMode flags the backend's window needs (SDL_OPENGL for the OpenGL build).
 uint32_t renderer_window_flags();
 
-// Copies the top-left width x height pixels of the last drawn frame (top row first, alpha 255)
-// for tests and screenshots. Returns 0, or -1 when not ready or the size exceeds the window.
+// Copies the top-left width x height pixels of the frame drawn so far, the one present_frame
+// shows next (top row first, alpha 255), for tests and screenshots: call it after the frame's
+// last flush_batch. Returns 0, or -1 when not ready or the size exceeds the window.
 int renderer_read_frame(Colour32* pixels, int width, int height);

@@ -313,14 +313,13 @@ int renderer_read_frame(Colour32* pixels, int width, int height) {
     return -1;
   }
   close_primitive();
-  // The frame just swapped to the front; rows arrive bottom first.
-  glReadBuffer(GL_FRONT);
+  // Rows arrive bottom first.
+  glReadBuffer(GL_BACK);
   glPixelStorei(GL_PACK_ALIGNMENT, 4);
   for (int y = 0; y < height; ++y) {
     glReadPixels(0, screen->h - 1 - y, width, 1, GL_RGBA, GL_UNSIGNED_BYTE,
                  pixels + static_cast<size_t>(y) * width);
   }
-  glReadBuffer(GL_BACK);
   for (int i = 0; i < width * height; ++i) pixels[i] |= 0xFF000000u;
   return 0;
 }
