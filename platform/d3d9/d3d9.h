@@ -11,7 +11,8 @@ using INT = int32_t;
 using HRESULT = int32_t;
 // 0xAARRGGBB.
 using D3DCOLOR = uint32_t;
-// The native window the device presents for; on X11 the window id from SDL_GetWMInfo.
+// The native window the device presents for; on X11 the window id from SDL_GetWMInfo. This
+// layer always presents into the SDL video surface, so it may be null.
 struct NativeWindow;
 using HWND = NativeWindow*;
 

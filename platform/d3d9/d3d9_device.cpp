@@ -387,12 +387,12 @@ struct SoftDirect3D final : IDirect3D9 {
     return D3D_OK;
   }
 
-  HRESULT CreateDevice(UINT adapter, D3DDEVTYPE type, HWND focus_window, DWORD behaviour,
+  HRESULT CreateDevice(UINT adapter, D3DDEVTYPE type, HWND, DWORD behaviour,
                        D3DPRESENT_PARAMETERS* p, IDirect3DDevice9** out) override {
     if (!out) return D3DERR_INVALIDCALL;
     *out = nullptr;
+    // The windows are not needed: Present always goes to the SDL video surface.
     if (adapter != D3DADAPTER_DEFAULT || type != D3DDEVTYPE_HAL || !p ||
-        (!focus_window && !p->hDeviceWindow) ||
         (behaviour & ~D3DCREATE_HARDWARE_VERTEXPROCESSING) != 0 || p->BackBufferWidth == 0 ||
         p->BackBufferHeight == 0 || p->BackBufferWidth > MAX_BACK_BUFFER_SIDE ||
         p->BackBufferHeight > MAX_BACK_BUFFER_SIDE || !back_buffer_format_valid(p->BackBufferFormat) ||

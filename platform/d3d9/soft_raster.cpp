@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -30,68 +31,106 @@ struct Span {
 
 using SpanFunction = void (*)(const Span&);
 
-// Linear blend of two ARGB words, weight 0..255 towards b; two channels per multiply.
-inline uint32_t lerp_argb(uint32_t a, uint32_t b, uint32_t weight) {
-  uint32_t keep = 256 - weight;
-  uint32_t rb = (((a & 0xFF00FFu) * keep + (b & 0xFF00FFu) * weight) >> 8) & 0xFF00FFu;
-  uint32_t ag = (((a >> 8) & 0xFF00FFu) * keep + ((b >> 8) & 0xFF00FFu) * weight) & 0xFF00FF00u;
-  return rb | ag;
+// The four channels of an ARGB word in memory order (blue, green, red, alpha), 16 bits each, so
+// that products of two channels fit; the compiler maps these onto SSE2 or NEON.
+using Channels = uint16_t __attribute__((vector_size(8)));
+using Bytes = uint8_t __attribute__((vector_size(4)));
+using ChannelPair = uint16_t __attribute__((vector_size(16)));  // two texels side by side
+using BytePair = uint8_t __attribute__((vector_size(8)));
+using Fixed4 = int32_t __attribute__((vector_size(16)));
+
+inline Channels widen(uint32_t word) {
+  Bytes bytes;
+  std::memcpy(&bytes, &word, 4);
+  return __builtin_convertvector(bytes, Channels);
 }
 
-inline uint32_t sample_bilinear(const RasterTexture& texture, int32_t u_fixed, int32_t v_fixed) {
+inline ChannelPair widen_pair(uint32_t left, uint32_t right) {
+  uint64_t words = left | static_cast<uint64_t>(right) << 32;
+  BytePair bytes;
+  std::memcpy(&bytes, &words, 8);
+  return __builtin_convertvector(bytes, ChannelPair);
+}
+
+inline uint32_t narrow(Channels channels) {
+  Bytes bytes = __builtin_convertvector(channels, Bytes);
+  uint32_t word;
+  std::memcpy(&word, &bytes, 4);
+  return word;
+}
+
+// The texture as the span loop keeps it in registers.
+struct Sampler {
+  const uint32_t* texels;
+  int width, mask_x, mask_y;
+};
+
+Sampler sampler_of(const RasterTexture& texture) {
+  return {texture.texels, texture.width, texture.width - 1, texture.height - 1};
+}
+
+inline Channels sample_bilinear(const Sampler& t, int32_t u_fixed, int32_t v_fixed) {
   int32_t su = u_fixed - 32768;  // texel centres sit at half texels
   int32_t sv = v_fixed - 32768;
   int ix = su >> 16;
   int iy = sv >> 16;
+  int x0 = ix & t.mask_x;
+  int x1 = (ix + 1) & t.mask_x;
+  const uint32_t* row0 = t.texels + (iy & t.mask_y) * t.width;
+  const uint32_t* row1 = t.texels + ((iy + 1) & t.mask_y) * t.width;
+  // Weights 256 - f and f: every product stays within 255 x 256. The top and bottom texels of
+  // both columns mix vertically at once, then the two columns horizontally.
   uint32_t fx = (static_cast<uint32_t>(su) >> 8) & 255;
   uint32_t fy = (static_cast<uint32_t>(sv) >> 8) & 255;
-  int mask_x = texture.width - 1;
-  int mask_y = texture.height - 1;
-  int x0 = ix & mask_x;
-  int x1 = (ix + 1) & mask_x;
-  const uint32_t* row0 = texture.texels + (iy & mask_y) * texture.width;
-  const uint32_t* row1 = texture.texels + ((iy + 1) & mask_y) * texture.width;
-  return lerp_argb(lerp_argb(row0[x0], row0[x1], fx), lerp_argb(row1[x0], row1[x1], fx), fy);
+  ChannelPair columns = (widen_pair(row0[x0], row0[x1]) * static_cast<uint16_t>(256 - fy) +
+                         widen_pair(row1[x0], row1[x1]) * static_cast<uint16_t>(fy)) >>
+                        8;
+  Channels left = __builtin_shufflevector(columns, columns, 0, 1, 2, 3);
+  Channels right = __builtin_shufflevector(columns, columns, 4, 5, 6, 7);
+  return (left * static_cast<uint16_t>(256 - fx) + right * static_cast<uint16_t>(fx)) >> 8;
 }
 
+// Everything is copied to locals first: the colour stores could otherwise alias the span's and
+// the texture's fields and force a reload of each per pixel.
 template <bool TEXTURED, bool GOURAUD, bool BLEND, bool DEPTH_TEST, bool DEPTH_WRITE>
 void fill_span(const Span& s) {
-  int32_t z = s.z, r = s.r, g = s.g, b = s.b, a = s.a, u = s.u, v = s.v;
-  uint32_t flat_r = (s.flat >> 16) & 255, flat_g = (s.flat >> 8) & 255, flat_b = s.flat & 255;
-  uint32_t flat_a = s.flat >> 24;
-  for (int i = 0; i < s.count; ++i) {
+  int32_t z = s.z, u = s.u, v = s.v;
+  const int32_t dz = s.dz, du = s.du, dv = s.dv;
+  Fixed4 shade = {s.b, s.g, s.r, s.a};
+  const Fixed4 shade_step = {s.db, s.dg, s.dr, s.da};
+  uint32_t* const colour = s.colour;
+  uint16_t* const depth_row = s.depth;
+  const int count = s.count;
+  Sampler texture{};
+  if constexpr (TEXTURED) texture = sampler_of(*s.texture);
+  const Channels flat = widen(s.flat);
+  for (int i = 0; i < count; ++i) {
     bool visible = true;
     if constexpr (DEPTH_TEST || DEPTH_WRITE) {
       uint16_t depth = static_cast<uint16_t>(static_cast<uint32_t>(z) >> 15);
-      if constexpr (DEPTH_TEST) visible = depth <= s.depth[i];
+      if constexpr (DEPTH_TEST) visible = depth <= depth_row[i];
       if constexpr (DEPTH_WRITE) {
-        if (visible) s.depth[i] = depth;
+        if (visible) depth_row[i] = depth;
       }
     }
     if (visible) {
-      uint32_t cr, cg, cb, ca;
+      Channels out;
       if constexpr (GOURAUD) {
-        cr = static_cast<uint32_t>(r) >> 16;
-        cg = static_cast<uint32_t>(g) >> 16;
-        cb = static_cast<uint32_t>(b) >> 16;
-        ca = static_cast<uint32_t>(a) >> 16;
+        out = __builtin_convertvector(shade >> 16, Channels);
       } else {
-        cr = flat_r, cg = flat_g, cb = flat_b, ca = flat_a;
+        out = flat;
       }
-      if constexpr (TEXTURED) {
-        uint32_t t = sample_bilinear(*s.texture, u, v);
-        cr = (((t >> 16) & 255) * (cr + 1)) >> 8;
-        cg = (((t >> 8) & 255) * (cg + 1)) >> 8;
-        cb = ((t & 255) * (cb + 1)) >> 8;
-        ca = ((t >> 24) * (ca + 1)) >> 8;
+      // Modulate: texel x (diffuse + 1) / 256 keeps a white diffuse exact.
+      if constexpr (TEXTURED) out = (sample_bilinear(texture, u, v) * (out + 1)) >> 8;
+      if constexpr (BLEND) {
+        uint16_t weight = static_cast<uint16_t>(out[3] + (out[3] >> 7));  // 0..256
+        out = (out * weight + widen(colour[i]) * static_cast<uint16_t>(256 - weight)) >> 8;
       }
-      uint32_t out = (cr << 16) | (cg << 8) | cb;
-      if constexpr (BLEND) out = lerp_argb(s.colour[i], out, ca + (ca >> 7)) & 0xFFFFFFu;
-      s.colour[i] = out;
+      colour[i] = narrow(out) & 0xFFFFFFu;
     }
-    if constexpr (DEPTH_TEST || DEPTH_WRITE) z += s.dz;
-    if constexpr (GOURAUD) r += s.dr, g += s.dg, b += s.db, a += s.da;
-    if constexpr (TEXTURED) u += s.du, v += s.dv;
+    if constexpr (DEPTH_TEST || DEPTH_WRITE) z += dz;
+    if constexpr (GOURAUD) shade += shade_step;
+    if constexpr (TEXTURED) u += du, v += dv;
   }
 }
 
@@ -114,18 +153,46 @@ int64_t ceil_div(int64_t numerator, int64_t denominator) {  // denominator > 0
                         : -((-numerator) / denominator);
 }
 
+int64_t floor_div(int64_t numerator, int64_t denominator) {  // denominator > 0
+  return numerator >= 0 ? numerator / denominator : -((-numerator + denominator - 1) / denominator);
+}
+
 struct Edge {
   int64_t x0, y0, dx, dy;  // subpixels, dy > 0 wherever the edge is walked
 };
 
-// First pixel column whose centre lies on or right of the edge at scanline centre y_sub.
-int64_t edge_column(const Edge& e, int64_t y_sub) {
-  return ceil_div(e.x0 * e.dy + (y_sub - e.y0) * e.dx, e.dy * SUBPIXEL);
+// Walks an edge down the scanlines, keeping the first pixel column whose centre lies on or right
+// of it exact with a remainder instead of a division per scanline.
+struct EdgeWalker {
+  int64_t column;     // ceil(x) on the current scanline
+  int64_t remainder;  // column * denominator - numerator, in 0..denominator - 1
+  int64_t denominator, step_columns, step_remainder;
+};
+
+EdgeWalker walk_from(const Edge& e, int64_t y_sub) {
+  int64_t denominator = e.dy * SUBPIXEL;
+  int64_t numerator = e.x0 * e.dy + (y_sub - e.y0) * e.dx;
+  int64_t column = ceil_div(numerator, denominator);
+  int64_t step = SUBPIXEL * e.dx;  // numerator change per scanline
+  int64_t step_columns = floor_div(step, denominator);
+  return {column, column * denominator - numerator, denominator, step_columns,
+          step - step_columns * denominator};
 }
 
-// a + dx * x + dy * y over the triangle, in the attribute's fixed-point units.
+void advance(EdgeWalker& w) {
+  w.column += w.step_columns;
+  w.remainder -= w.step_remainder;
+  if (w.remainder < 0) {
+    w.remainder += w.denominator;
+    w.column += 1;
+  }
+}
+
+// a + dx * x + dy * y over the triangle, in the attribute's fixed-point units; step is dx
+// rounded, the change from one pixel to the next along a span.
 struct Plane {
   double at_origin, per_x, per_y;
+  int32_t step;
   double at(double x, double y) const { return at_origin + per_x * x + per_y * y; }
 };
 
@@ -145,14 +212,19 @@ int32_t clamp_fixed(double value, double low, double high) {
   return static_cast<int32_t>(std::clamp(value, low, high));
 }
 
-int32_t span_step(int32_t start, int32_t end, int count) {
-  return count > 1 ? static_cast<int32_t>((static_cast<int64_t>(end) - start) / (count - 1)) : 0;
+// The per-pixel step of an attribute across a span: the plane's own, unless it would leave
+// low..high before the span ends, then one that ends on the bound.
+int32_t span_step(int32_t start, int32_t step, int count, double low, double high) {
+  double end = static_cast<double>(start) + static_cast<double>(step) * (count - 1);
+  if (end >= low && end <= high) return step;
+  double bound = end < low ? low : high;
+  return static_cast<int32_t>((static_cast<int64_t>(bound) - start) / (count - 1));
 }
 
 }  // namespace
 
 uint32_t raster_sample(const RasterTexture& texture, int32_t u_fixed, int32_t v_fixed) {
-  return sample_bilinear(texture, u_fixed, v_fixed);
+  return narrow(sample_bilinear(sampler_of(texture), u_fixed, v_fixed));
 }
 
 void raster_triangle(const RasterTarget& target, const RasterState& state, const RasterVertex& a,
@@ -180,7 +252,10 @@ void raster_triangle(const RasterTarget& target, const RasterState& state, const
   double area = ex1 * ey2 - ex2 * ey1;
   auto plane = [&](double f0, double f1, double f2) {
     double d1 = f1 - f0, d2 = f2 - f0;
-    return Plane{f0, (d1 * ey2 - d2 * ey1) / area, (d2 * ex1 - d1 * ex2) / area};
+    double per_x = (d1 * ey2 - d2 * ey1) / area;
+    // Clamped so that a needle-thin triangle's huge gradient still converts.
+    return Plane{f0, per_x, (d2 * ex1 - d1 * ex2) / area,
+                 static_cast<int32_t>(std::clamp(per_x, -2147483647.0, 2147483647.0))};
   };
   auto channel = [&](int shift) {
     auto value = [&](int i) { return ((v[i].vertex->diffuse >> shift) & 255) * COLOUR_FIXED; };
@@ -207,7 +282,10 @@ void raster_triangle(const RasterTarget& target, const RasterState& state, const
     v_plane = texel_plane(&RasterVertex::v, texture->height);
   }
 
-  int flags = (texture ? 1 : 0) | (state.gouraud ? 2 : 0) | (state.blend ? 4 : 0) |
+  // One colour on all three vertices interpolates to itself: take the cheaper flat loop.
+  bool gouraud = state.gouraud && !(a.diffuse == b.diffuse && b.diffuse == c.diffuse);
+  if (state.gouraud && !gouraud) flat_diffuse = a.diffuse;
+  int flags = (texture ? 1 : 0) | (gouraud ? 2 : 0) | (state.blend ? 4 : 0) |
               (state.depth_test ? 8 : 0) | (state.depth_write ? 16 : 0);
   SpanFunction fill = SPAN_TABLE[flags];
   bool middle_right = cross > 0;
@@ -218,27 +296,34 @@ void raster_triangle(const RasterTarget& target, const RasterState& state, const
   Span span{};
   span.texture = texture;
   span.flat = flat_diffuse;
-  for (int y = y_begin; y < y_end; ++y) {
+  int64_t first_sub = static_cast<int64_t>(y_begin) * SUBPIXEL;
+  EdgeWalker long_walk = walk_from(long_edge, first_sub);
+  bool on_upper = first_sub < v[1].y;
+  EdgeWalker short_walk = walk_from(on_upper ? upper : lower, first_sub);
+  for (int y = y_begin; y < y_end; ++y, advance(long_walk), advance(short_walk)) {
     int64_t y_sub = static_cast<int64_t>(y) * SUBPIXEL;
-    const Edge& short_edge = y_sub < v[1].y ? upper : lower;
-    const Edge& left = middle_right ? long_edge : short_edge;
-    const Edge& right = middle_right ? short_edge : long_edge;
-    int64_t x_begin = std::max<int64_t>(edge_column(left, y_sub), state.clip_x0);
-    int64_t x_end = std::min<int64_t>(edge_column(right, y_sub), state.clip_x1);
+    if (on_upper && y_sub >= v[1].y) {
+      on_upper = false;
+      short_walk = walk_from(lower, y_sub);
+    }
+    const EdgeWalker& left = middle_right ? long_walk : short_walk;
+    const EdgeWalker& right = middle_right ? short_walk : long_walk;
+    int64_t x_begin = std::max<int64_t>(left.column, state.clip_x0);
+    int64_t x_end = std::min<int64_t>(right.column, state.clip_x1);
     if (x_begin >= x_end) continue;
 
     int count = static_cast<int>(x_end - x_begin);
-    double px0 = static_cast<double>(x_begin) - x0, px1 = static_cast<double>(x_end - 1) - x0;
+    double px0 = static_cast<double>(x_begin) - x0;
     double py = y - y0;
     auto setup = [&](const Plane& p, double low, double high, double round, int32_t& start,
                      int32_t& step) {
       start = clamp_fixed(p.at(px0, py) + round, low, high);
-      step = span_step(start, clamp_fixed(p.at(px1, py) + round, low, high), count);
+      step = count > 1 ? span_step(start, p.step, count, low, high) : 0;
     };
     if (state.depth_test || state.depth_write) {
       setup(z_plane, 0.0, DEPTH_FIXED, 16384.0, span.z, span.dz);
     }
-    if (state.gouraud) {
+    if (gouraud) {
       double top = 255.0 * COLOUR_FIXED + 65535.0;
       setup(r_plane, 0.0, top, 32768.0, span.r, span.dr);
       setup(g_plane, 0.0, top, 32768.0, span.g, span.dg);
