@@ -18,46 +18,41 @@ constexpr double TEXEL_FIXED = 65536.0;            // texel coordinate in 16.16
 // Texel coordinates are clamped to this many texels past the triangle's first wrap.
 constexpr double TEXEL_LIMIT = 30000.0;
 
+// Pixels in 16-bit channels, so that products of two channels fit: lanes 0-3 hold one ARGB word
+// in memory order (blue, green, red, alpha), lanes 4-7 a second one or nothing. The compiler
+// maps these onto SSE2 or NEON; widening is an interleave with zero bytes.
+using Channels = uint16_t __attribute__((vector_size(16)));
+using Bytes = uint8_t __attribute__((vector_size(16)));
+using Fixed4 = int32_t __attribute__((vector_size(16)));
+
+inline Channels widen(uint32_t low, uint32_t high = 0) {
+  Bytes bytes = reinterpret_cast<Bytes>(Fixed4{static_cast<int32_t>(low), static_cast<int32_t>(high), 0, 0});
+  Bytes zero = {};
+  return reinterpret_cast<Channels>(__builtin_shufflevector(
+      bytes, zero, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23));
+}
+
+// Lanes 0-3 back to an ARGB word; they hold 0..255.
+inline uint32_t narrow(Channels channels) {
+  using Narrow = uint8_t __attribute__((vector_size(8)));
+  Narrow bytes = __builtin_convertvector(channels, Narrow);
+  uint32_t word;
+  std::memcpy(&word, &bytes, 4);
+  return word;
+}
+
 struct Span {
   uint32_t* colour;
   uint16_t* depth;
   int count;
   int32_t z, dz;
-  int32_t r, g, b, a, dr, dg, db, da;
+  Fixed4 shade, shade_step;  // blue, green, red, alpha in 8.16
   int32_t u, v, du, dv;
   uint32_t flat;
   const RasterTexture* texture;
 };
 
 using SpanFunction = void (*)(const Span&);
-
-// The four channels of an ARGB word in memory order (blue, green, red, alpha), 16 bits each, so
-// that products of two channels fit; the compiler maps these onto SSE2 or NEON.
-using Channels = uint16_t __attribute__((vector_size(8)));
-using Bytes = uint8_t __attribute__((vector_size(4)));
-using ChannelPair = uint16_t __attribute__((vector_size(16)));  // two texels side by side
-using BytePair = uint8_t __attribute__((vector_size(8)));
-using Fixed4 = int32_t __attribute__((vector_size(16)));
-
-inline Channels widen(uint32_t word) {
-  Bytes bytes;
-  std::memcpy(&bytes, &word, 4);
-  return __builtin_convertvector(bytes, Channels);
-}
-
-inline ChannelPair widen_pair(uint32_t left, uint32_t right) {
-  uint64_t words = left | static_cast<uint64_t>(right) << 32;
-  BytePair bytes;
-  std::memcpy(&bytes, &words, 8);
-  return __builtin_convertvector(bytes, ChannelPair);
-}
-
-inline uint32_t narrow(Channels channels) {
-  Bytes bytes = __builtin_convertvector(channels, Bytes);
-  uint32_t word;
-  std::memcpy(&word, &bytes, 4);
-  return word;
-}
 
 // The texture as the span loop keeps it in registers.
 struct Sampler {
@@ -82,12 +77,11 @@ inline Channels sample_bilinear(const Sampler& t, int32_t u_fixed, int32_t v_fix
   // both columns mix vertically at once, then the two columns horizontally.
   uint32_t fx = (static_cast<uint32_t>(su) >> 8) & 255;
   uint32_t fy = (static_cast<uint32_t>(sv) >> 8) & 255;
-  ChannelPair columns = (widen_pair(row0[x0], row0[x1]) * static_cast<uint16_t>(256 - fy) +
-                         widen_pair(row1[x0], row1[x1]) * static_cast<uint16_t>(fy)) >>
-                        8;
-  Channels left = __builtin_shufflevector(columns, columns, 0, 1, 2, 3);
-  Channels right = __builtin_shufflevector(columns, columns, 4, 5, 6, 7);
-  return (left * static_cast<uint16_t>(256 - fx) + right * static_cast<uint16_t>(fx)) >> 8;
+  Channels columns = (widen(row0[x0], row0[x1]) * static_cast<uint16_t>(256 - fy) +
+                      widen(row1[x0], row1[x1]) * static_cast<uint16_t>(fy)) >>
+                     8;
+  Channels right = __builtin_shufflevector(columns, columns, 4, 5, 6, 7, 0, 1, 2, 3);
+  return (columns * static_cast<uint16_t>(256 - fx) + right * static_cast<uint16_t>(fx)) >> 8;
 }
 
 // Everything is copied to locals first: the colour stores could otherwise alias the span's and
@@ -96,8 +90,8 @@ template <bool TEXTURED, bool GOURAUD, bool BLEND, bool DEPTH_TEST, bool DEPTH_W
 void fill_span(const Span& s) {
   int32_t z = s.z, u = s.u, v = s.v;
   const int32_t dz = s.dz, du = s.du, dv = s.dv;
-  Fixed4 shade = {s.b, s.g, s.r, s.a};
-  const Fixed4 shade_step = {s.db, s.dg, s.dr, s.da};
+  Fixed4 shade = s.shade;
+  const Fixed4 shade_step = s.shade_step;
   uint32_t* const colour = s.colour;
   uint16_t* const depth_row = s.depth;
   const int count = s.count;
@@ -109,14 +103,13 @@ void fill_span(const Span& s) {
     if constexpr (DEPTH_TEST || DEPTH_WRITE) {
       uint16_t depth = static_cast<uint16_t>(static_cast<uint32_t>(z) >> 15);
       if constexpr (DEPTH_TEST) visible = depth <= depth_row[i];
-      if constexpr (DEPTH_WRITE) {
-        if (visible) depth_row[i] = depth;
-      }
+      if constexpr (DEPTH_WRITE) depth_row[i] = visible ? depth : depth_row[i];
     }
-    if (visible) {
+    {
       Channels out;
       if constexpr (GOURAUD) {
-        out = __builtin_convertvector(shade >> 16, Channels);
+        Channels halves = reinterpret_cast<Channels>(shade >> 16);  // each channel, then zero
+        out = __builtin_shufflevector(halves, halves, 0, 2, 4, 6, 1, 3, 5, 7);
       } else {
         out = flat;
       }
@@ -126,7 +119,8 @@ void fill_span(const Span& s) {
         uint16_t weight = static_cast<uint16_t>(out[3] + (out[3] >> 7));  // 0..256
         out = (out * weight + widen(colour[i]) * static_cast<uint16_t>(256 - weight)) >> 8;
       }
-      colour[i] = narrow(out) & 0xFFFFFFu;
+      uint32_t word = narrow(out) & 0xFFFFFFu;
+      colour[i] = visible ? word : colour[i];
     }
     if constexpr (DEPTH_TEST || DEPTH_WRITE) z += dz;
     if constexpr (GOURAUD) shade += shade_step;
@@ -187,6 +181,15 @@ void advance(EdgeWalker& w) {
     w.column += 1;
   }
 }
+
+using Float4 = float __attribute__((vector_size(16)));
+
+// The four colour planes side by side (blue, green, red, alpha), so that each span starts its
+// colours with a few vector operations.
+struct ColourPlanes {
+  Float4 at_origin, per_x, per_y;
+  Fixed4 step;
+};
 
 // a + dx * x + dy * y over the triangle, in the attribute's fixed-point units; step is dx
 // rounded, the change from one pixel to the next along a span.
@@ -266,7 +269,14 @@ void raster_triangle(const RasterTarget& target, const RasterState& state, const
     return std::clamp(z, 0.0, 1.0) * DEPTH_FIXED;
   };
   Plane z_plane = plane(depth_of(0), depth_of(1), depth_of(2));
-  Plane r_plane = channel(16), g_plane = channel(8), b_plane = channel(0), a_plane = channel(24);
+  ColourPlanes colour_planes{};
+  for (int lane = 0; lane < 4; ++lane) {
+    Plane p = channel(8 * lane);
+    colour_planes.at_origin[lane] = static_cast<float>(p.at_origin + 32768.0);  // rounded
+    colour_planes.per_x[lane] = static_cast<float>(p.per_x);
+    colour_planes.per_y[lane] = static_cast<float>(p.per_y);
+    colour_planes.step[lane] = p.step;
+  }
   Plane u_plane{}, v_plane{};
   const RasterTexture* texture = state.texture;
   if (texture) {
@@ -324,11 +334,26 @@ void raster_triangle(const RasterTarget& target, const RasterState& state, const
       setup(z_plane, 0.0, DEPTH_FIXED, 16384.0, span.z, span.dz);
     }
     if (gouraud) {
-      double top = 255.0 * COLOUR_FIXED + 65535.0;
-      setup(r_plane, 0.0, top, 32768.0, span.r, span.dr);
-      setup(g_plane, 0.0, top, 32768.0, span.g, span.dg);
-      setup(b_plane, 0.0, top, 32768.0, span.b, span.db);
-      setup(a_plane, 0.0, top, 32768.0, span.a, span.da);
+      const float top = 255.0f * 65536.0f + 65535.0f;
+      const ColourPlanes& cp = colour_planes;
+      Float4 start = cp.at_origin + cp.per_x * static_cast<float>(px0) +
+                     cp.per_y * static_cast<float>(py);
+      start = start < 0.0f ? 0.0f : start;
+      start = start > top ? top : start;
+      span.shade = __builtin_convertvector(start, Fixed4);
+      span.shade_step = cp.step;
+      if (count > 1) {
+        Float4 end = start + cp.per_x * static_cast<float>(count - 1);
+        if (((end < 0.0f) | (end > top))[0] | ((end < 0.0f) | (end > top))[1] |
+            ((end < 0.0f) | (end > top))[2] | ((end < 0.0f) | (end > top))[3]) {
+          for (int lane = 0; lane < 4; ++lane) {
+            span.shade_step[lane] =
+                span_step(span.shade[lane], cp.step[lane], count, 0.0, static_cast<double>(top));
+          }
+        }
+      } else {
+        span.shade_step = Fixed4{};
+      }
     }
     if (texture) {
       double top = TEXEL_LIMIT * TEXEL_FIXED;
@@ -337,6 +362,11 @@ void raster_triangle(const RasterTarget& target, const RasterState& state, const
     }
     span.colour = target.colour + static_cast<int64_t>(y) * target.width + x_begin;
     span.depth = target.depth + static_cast<int64_t>(y) * target.width + x_begin;
+    // The next scanline's pixels are usually a cache miss away; start fetching them now.
+    if (y + 1 < y_end) {
+      __builtin_prefetch(span.colour + target.width, 1);
+      if (state.depth_test || state.depth_write) __builtin_prefetch(span.depth + target.width, 1);
+    }
     span.count = count;
     fill(span);
   }
