@@ -57,39 +57,45 @@ using SpanFunction = void (*)(const Span&);
 // The texture as the span loop keeps it in registers.
 struct Sampler {
   const uint32_t* texels;
-  int width, mask_x, mask_y;
+  int width_shift, mask_x, mask_y;
 };
 
 Sampler sampler_of(const RasterTexture& texture) {
-  return {texture.texels, texture.width, texture.width - 1, texture.height - 1};
+  return {texture.texels, __builtin_ctz(static_cast<unsigned>(texture.width)), texture.width - 1,
+          texture.height - 1};
 }
 
-inline Channels sample_bilinear(const Sampler& t, int32_t u_fixed, int32_t v_fixed) {
-  int32_t su = u_fixed - 32768;  // texel centres sit at half texels
-  int32_t sv = v_fixed - 32768;
+// Bilinear sample at u, v (16.16 texel units, already moved back half a texel to put texel
+// centres on integers). wx and wy hold the fractions 0..255 in every lane.
+inline Channels sample_bilinear(const Sampler& t, int32_t su, int32_t sv, Channels wx,
+                                Channels wy) {
   int ix = su >> 16;
   int iy = sv >> 16;
   int x0 = ix & t.mask_x;
   int x1 = (ix + 1) & t.mask_x;
-  const uint32_t* row0 = t.texels + (iy & t.mask_y) * t.width;
-  const uint32_t* row1 = t.texels + ((iy + 1) & t.mask_y) * t.width;
+  const uint32_t* row0 = t.texels + ((iy & t.mask_y) << t.width_shift);
+  const uint32_t* row1 = t.texels + (((iy + 1) & t.mask_y) << t.width_shift);
   // Weights 256 - f and f: every product stays within 255 x 256. The top and bottom texels of
   // both columns mix vertically at once, then the two columns horizontally.
-  uint32_t fx = (static_cast<uint32_t>(su) >> 8) & 255;
-  uint32_t fy = (static_cast<uint32_t>(sv) >> 8) & 255;
-  Channels columns = (widen(row0[x0], row0[x1]) * static_cast<uint16_t>(256 - fy) +
-                      widen(row1[x0], row1[x1]) * static_cast<uint16_t>(fy)) >>
-                     8;
+  Channels columns = (widen(row0[x0], row0[x1]) * (256 - wy) + widen(row1[x0], row1[x1]) * wy) >> 8;
   Channels right = __builtin_shufflevector(columns, columns, 4, 5, 6, 7, 0, 1, 2, 3);
-  return (columns * static_cast<uint16_t>(256 - fx) + right * static_cast<uint16_t>(fx)) >> 8;
+  return (columns * (256 - wx) + right * wx) >> 8;
+}
+
+// The low 16 bits of a texel coordinate in every lane: its fraction, in bits 8-15, steps along
+// a span by the low 16 bits of the step (the carries belong to the integer part).
+inline Channels fraction_lanes(int32_t value) {
+  return Channels{} + static_cast<uint16_t>(static_cast<uint32_t>(value) & 0xFFFF);
 }
 
 // Everything is copied to locals first: the colour stores could otherwise alias the span's and
 // the texture's fields and force a reload of each per pixel.
 template <bool TEXTURED, bool GOURAUD, bool BLEND, bool DEPTH_TEST, bool DEPTH_WRITE>
 void fill_span(const Span& s) {
-  int32_t z = s.z, u = s.u, v = s.v;
+  int32_t z = s.z, u = s.u - 32768, v = s.v - 32768;  // texel centres sit at half texels
   const int32_t dz = s.dz, du = s.du, dv = s.dv;
+  Channels u_fraction = fraction_lanes(u), v_fraction = fraction_lanes(v);
+  const Channels du_fraction = fraction_lanes(du), dv_fraction = fraction_lanes(dv);
   Fixed4 shade = s.shade;
   const Fixed4 shade_step = s.shade_step;
   uint32_t* const colour = s.colour;
@@ -114,7 +120,9 @@ void fill_span(const Span& s) {
         out = flat;
       }
       // Modulate: texel x (diffuse + 1) / 256 keeps a white diffuse exact.
-      if constexpr (TEXTURED) out = (sample_bilinear(texture, u, v) * (out + 1)) >> 8;
+      if constexpr (TEXTURED) {
+        out = (sample_bilinear(texture, u, v, u_fraction >> 8, v_fraction >> 8) * (out + 1)) >> 8;
+      }
       if constexpr (BLEND) {
         uint16_t weight = static_cast<uint16_t>(out[3] + (out[3] >> 7));  // 0..256
         out = (out * weight + widen(colour[i]) * static_cast<uint16_t>(256 - weight)) >> 8;
@@ -124,7 +132,10 @@ void fill_span(const Span& s) {
     }
     if constexpr (DEPTH_TEST || DEPTH_WRITE) z += dz;
     if constexpr (GOURAUD) shade += shade_step;
-    if constexpr (TEXTURED) u += du, v += dv;
+    if constexpr (TEXTURED) {
+      u += du, v += dv;
+      u_fraction += du_fraction, v_fraction += dv_fraction;
+    }
   }
 }
 
@@ -225,10 +236,6 @@ int32_t span_step(int32_t start, int32_t step, int count, double low, double hig
 }
 
 }  // namespace
-
-uint32_t raster_sample(const RasterTexture& texture, int32_t u_fixed, int32_t v_fixed) {
-  return narrow(sample_bilinear(sampler_of(texture), u_fixed, v_fixed));
-}
 
 void raster_triangle(const RasterTarget& target, const RasterState& state, const RasterVertex& a,
                      const RasterVertex& b, const RasterVertex& c, uint32_t flat_diffuse) {

@@ -50,7 +50,3 @@ void raster_triangle(const RasterTarget& target, const RasterState& state, const
 // and/or depth (0..65535).
 void raster_clear(const RasterTarget& target, int x0, int y0, int x1, int y1, bool clear_colour,
                   uint32_t colour, bool clear_depth, uint16_t depth);
-
-// The bilinear sample at u, v (texel units scaled by 65536, texel centres at half texels) with
-// wrap addressing.
-uint32_t raster_sample(const RasterTexture& texture, int32_t u_fixed, int32_t v_fixed);
