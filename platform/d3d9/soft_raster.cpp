@@ -124,8 +124,9 @@ void fill_span(const Span& s) {
         out = (sample_bilinear(texture, u, v, u_fraction >> 8, v_fraction >> 8) * (out + 1)) >> 8;
       }
       if constexpr (BLEND) {
-        uint16_t weight = static_cast<uint16_t>(out[3] + (out[3] >> 7));  // 0..256
-        out = (out * weight + widen(colour[i]) * static_cast<uint16_t>(256 - weight)) >> 8;
+        Channels alpha = __builtin_shufflevector(out, out, 3, 3, 3, 3, 3, 3, 3, 3);
+        Channels weight = alpha + (alpha >> 7);  // 0..256
+        out = (out * weight + widen(colour[i]) * (256 - weight)) >> 8;
       }
       uint32_t word = narrow(out) & 0xFFFFFFu;
       colour[i] = visible ? word : colour[i];
@@ -381,9 +382,16 @@ void raster_triangle(const RasterTarget& target, const RasterState& state, const
 
 void raster_clear(const RasterTarget& target, int x0, int y0, int x1, int y1, bool clear_colour,
                   uint32_t colour, bool clear_depth, uint16_t depth) {
-  for (int y = y0; y < y1; ++y) {
-    int64_t row = static_cast<int64_t>(y) * target.width;
-    if (clear_colour) std::fill(target.colour + row + x0, target.colour + row + x1, colour & 0xFFFFFFu);
-    if (clear_depth) std::fill(target.depth + row + x0, target.depth + row + x1, depth);
+  if (x0 >= x1 || y0 >= y1) return;
+  // The first row is filled word by word, the others copied from it at memory speed.
+  size_t width = static_cast<size_t>(x1 - x0);
+  uint32_t* colour_row = target.colour + static_cast<int64_t>(y0) * target.width + x0;
+  uint16_t* depth_row = target.depth + static_cast<int64_t>(y0) * target.width + x0;
+  if (clear_colour) std::fill(colour_row, colour_row + width, colour & 0xFFFFFFu);
+  if (clear_depth) std::fill(depth_row, depth_row + width, depth);
+  for (int y = y0 + 1; y < y1; ++y) {
+    int64_t offset = static_cast<int64_t>(y - y0) * target.width;
+    if (clear_colour) std::memcpy(colour_row + offset, colour_row, width * sizeof(uint32_t));
+    if (clear_depth) std::memcpy(depth_row + offset, depth_row, width * sizeof(uint16_t));
   }
 }
