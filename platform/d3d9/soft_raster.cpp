@@ -90,7 +90,9 @@ inline Channels fraction_lanes(int32_t value) {
 
 // Everything is copied to locals first: the colour stores could otherwise alias the span's and
 // the texture's fields and force a reload of each per pixel.
-template <bool TEXTURED, bool GOURAUD, bool BLEND, bool DEPTH_TEST, bool DEPTH_WRITE>
+// MODULATE off: textured with an opaque white flat colour, where texel x diffuse is the texel.
+template <bool TEXTURED, bool GOURAUD, bool BLEND, bool DEPTH_TEST, bool DEPTH_WRITE,
+          bool MODULATE>
 void fill_span(const Span& s) {
   int32_t z = s.z, u = s.u - 32768, v = s.v - 32768;  // texel centres sit at half texels
   const int32_t dz = s.dz, du = s.du, dv = s.dv;
@@ -121,7 +123,12 @@ void fill_span(const Span& s) {
       }
       // Modulate: texel x (diffuse + 1) / 256 keeps a white diffuse exact.
       if constexpr (TEXTURED) {
-        out = (sample_bilinear(texture, u, v, u_fraction >> 8, v_fraction >> 8) * (out + 1)) >> 8;
+        Channels texel = sample_bilinear(texture, u, v, u_fraction >> 8, v_fraction >> 8);
+        if constexpr (MODULATE) {
+          out = (texel * (out + 1)) >> 8;
+        } else {
+          out = texel;
+        }
       }
       if constexpr (BLEND) {
         Channels alpha = __builtin_shufflevector(out, out, 3, 3, 3, 3, 3, 3, 3, 3);
@@ -143,7 +150,7 @@ void fill_span(const Span& s) {
 template <int FLAGS>
 constexpr SpanFunction span_for() {
   return fill_span<(FLAGS & 1) != 0, (FLAGS & 2) != 0, (FLAGS & 4) != 0, (FLAGS & 8) != 0,
-                   (FLAGS & 16) != 0>;
+                   (FLAGS & 16) != 0, (FLAGS & 32) != 0>;
 }
 
 template <int... FLAGS>
@@ -151,8 +158,9 @@ constexpr auto make_span_table(std::integer_sequence<int, FLAGS...>) {
   return std::array<SpanFunction, sizeof...(FLAGS)>{span_for<FLAGS>()...};
 }
 
-// Indexed by textured | gouraud << 1 | blend << 2 | depth test << 3 | depth write << 4.
-constexpr auto SPAN_TABLE = make_span_table(std::make_integer_sequence<int, 32>{});
+// Indexed by textured | gouraud << 1 | blend << 2 | depth test << 3 | depth write << 4 |
+// modulate << 5.
+constexpr auto SPAN_TABLE = make_span_table(std::make_integer_sequence<int, 64>{});
 
 int64_t ceil_div(int64_t numerator, int64_t denominator) {  // denominator > 0
   return numerator >= 0 ? (numerator + denominator - 1) / denominator
@@ -304,7 +312,8 @@ void raster_triangle(const RasterTarget& target, const RasterState& state, const
   bool gouraud = state.gouraud && !(a.diffuse == b.diffuse && b.diffuse == c.diffuse);
   if (state.gouraud && !gouraud) flat_diffuse = a.diffuse;
   int flags = (texture ? 1 : 0) | (gouraud ? 2 : 0) | (state.blend ? 4 : 0) |
-              (state.depth_test ? 8 : 0) | (state.depth_write ? 16 : 0);
+              (state.depth_test ? 8 : 0) | (state.depth_write ? 16 : 0) |
+              (gouraud || flat_diffuse != 0xFFFFFFFFu ? 32 : 0);
   SpanFunction fill = SPAN_TABLE[flags];
   bool middle_right = cross > 0;
   Edge long_edge{v[0].x, v[0].y, v[2].x - v[0].x, v[2].y - v[0].y};
