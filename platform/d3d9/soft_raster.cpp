@@ -254,7 +254,10 @@ void raster_triangle(const RasterTarget& target, const RasterState& state, const
   for (int i = 0; i < 3; ++i) {
     v[i] = {std::lrint(source[i]->x * SUBPIXEL), std::lrint(source[i]->y * SUBPIXEL), source[i]};
   }
-  std::sort(v, v + 3, [](const Snapped& p, const Snapped& q) { return p.y < q.y; });
+  // Top to bottom.
+  if (v[1].y < v[0].y) std::swap(v[0], v[1]);
+  if (v[2].y < v[1].y) std::swap(v[1], v[2]);
+  if (v[1].y < v[0].y) std::swap(v[0], v[1]);
   int64_t cross = (v[1].x - v[0].x) * (v[2].y - v[0].y) - (v[2].x - v[0].x) * (v[1].y - v[0].y);
   if (cross == 0) return;
 
@@ -268,12 +271,12 @@ void raster_triangle(const RasterTarget& target, const RasterState& state, const
   double ey1 = static_cast<double>(v[1].y) / SUBPIXEL - y0;
   double ex2 = static_cast<double>(v[2].x) / SUBPIXEL - x0;
   double ey2 = static_cast<double>(v[2].y) / SUBPIXEL - y0;
-  double area = ex1 * ey2 - ex2 * ey1;
+  double inverse_area = 1.0 / (ex1 * ey2 - ex2 * ey1);
   auto plane = [&](double f0, double f1, double f2) {
     double d1 = f1 - f0, d2 = f2 - f0;
-    double per_x = (d1 * ey2 - d2 * ey1) / area;
+    double per_x = (d1 * ey2 - d2 * ey1) * inverse_area;
     // Clamped so that a needle-thin triangle's huge gradient still converts.
-    return Plane{f0, per_x, (d2 * ex1 - d1 * ex2) / area,
+    return Plane{f0, per_x, (d2 * ex1 - d1 * ex2) * inverse_area,
                  static_cast<int32_t>(std::clamp(per_x, -2147483647.0, 2147483647.0))};
   };
   auto channel = [&](int shift) {
