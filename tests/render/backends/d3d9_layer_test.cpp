@@ -8,10 +8,24 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <vector>
 
 #include "platform/d3d9/d3d9.h"
 #include "platform/d3d9/soft_raster.h"
+
+// Every allocation of this program is counted, to show that drawing makes none.
+int allocations = 0;
+
+void* operator new(size_t bytes) {
+  ++allocations;
+  if (void* p = std::malloc(bytes ? bytes : 1)) return p;
+  throw std::bad_alloc();
+}
+// Out of line, so that the compiler never pairs a new expression with free().
+__attribute__((noinline)) void release(void* p) { std::free(p); }
+void operator delete(void* p) noexcept { release(p); }
+void operator delete(void* p, size_t) noexcept { release(p); }
 
 namespace {
 
@@ -308,6 +322,32 @@ TEST_F(D3DLayer, ClearsFillTheViewportOnly) {
   device->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
   draw(D3DPT_TRIANGLESTRIP, rect(0, 0, 64, 48, 0xFFFFFFFF, 0.22f));
   EXPECT_EQ(pixel(10, 6), 0xFFFFFFu);
+}
+
+TEST_F(D3DLayer, FramesAllocateNothing) {
+  int at_start = allocations;
+  IDirect3DTexture9* t = texture32(2, 2, {0xFF102030, 0x80FFFFFF, 0xFF000000, 0x00FFFFFF});
+  EXPECT_GT(allocations, at_start);  // the count sees the layer's own allocations
+  std::vector<RasterVertex> quad = rect(-4, -4, 70, 60, 0x80FF8040, 0.4f, 0, 0, 3, 3);
+  std::vector<RasterVertex> list = {vertex(1, 1, 0xFF0000FF, 0.1f), vertex(30, 2, 0xFF00FF00),
+                                    vertex(5, 40, 0xFFFF0000, 0.9f)};
+  D3DVIEWPORT9 viewport = {2, 2, 50, 40, 0.0f, 1.0f};
+  int before = allocations;
+  for (int frame = 0; frame < 3; ++frame) {
+    device->SetViewport(&viewport);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+    device->SetTexture(0, t);
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, frame & 1);
+    draw(D3DPT_TRIANGLESTRIP, quad);
+    device->SetTexture(0, nullptr);
+    device->SetRenderState(D3DRS_SHADEMODE, frame == 1 ? D3DSHADE_FLAT : D3DSHADE_GOURAUD);
+    draw(D3DPT_TRIANGLELIST, list);
+    device->EndScene();
+    device->BeginScene();
+  }
+  int during = allocations - before;
+  t->Release();
+  EXPECT_EQ(during, 0);
 }
 
 TEST_F(D3DLayer, RefusedCallsAndBadVerticesLeaveTheBufferAlone) {

@@ -1,5 +1,5 @@
-// The reference scene from both programs: the same picture wherever the builds are documented
-// alike, and the documented differences where they are not.
+// The reference scene from both programs: the same picture wherever the builds are meant to
+// match, and the known differences of the builds where they are not.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -67,7 +67,7 @@ class ReferenceScene : public ::testing::Test {
 
 FrameImage ReferenceScene::gl, ReferenceScene::d3d;
 
-TEST_F(ReferenceScene, BuildsAgreeOutsideTheDocumentedDifferences) {
+TEST_F(ReferenceScene, BuildsAgreeOutsideTheirKnownDifferences) {
   int mismatches = 0;
   for (int y = 0; y < SCENE_WINDOW_HEIGHT; ++y) {
     for (int x = 0; x < SCENE_WINDOW_WIDTH; ++x) {
