@@ -287,9 +287,13 @@ void raster_triangle(const RasterTarget& target, const RasterState& state, const
     double z = finite_or_zero(v[i].vertex->z);
     return std::clamp(z, 0.0, 1.0) * DEPTH_FIXED;
   };
-  Plane z_plane = plane(depth_of(0), depth_of(1), depth_of(2));
+  Plane z_plane{};
+  if (state.depth_test || state.depth_write) z_plane = plane(depth_of(0), depth_of(1), depth_of(2));
+  // One colour on all three vertices interpolates to itself: take the cheaper flat loop.
+  bool gouraud = state.gouraud && !(a.diffuse == b.diffuse && b.diffuse == c.diffuse);
+  if (state.gouraud && !gouraud) flat_diffuse = a.diffuse;
   ColourPlanes colour_planes{};
-  for (int lane = 0; lane < 4; ++lane) {
+  for (int lane = 0; gouraud && lane < 4; ++lane) {
     Plane p = channel(8 * lane);
     colour_planes.at_origin[lane] = static_cast<float>(p.at_origin + 32768.0);  // rounded
     colour_planes.per_x[lane] = static_cast<float>(p.per_x);
@@ -311,9 +315,6 @@ void raster_triangle(const RasterTarget& target, const RasterState& state, const
     v_plane = texel_plane(&RasterVertex::v, texture->height);
   }
 
-  // One colour on all three vertices interpolates to itself: take the cheaper flat loop.
-  bool gouraud = state.gouraud && !(a.diffuse == b.diffuse && b.diffuse == c.diffuse);
-  if (state.gouraud && !gouraud) flat_diffuse = a.diffuse;
   int flags = (texture ? 1 : 0) | (gouraud ? 2 : 0) | (state.blend ? 4 : 0) |
               (state.depth_test ? 8 : 0) | (state.depth_write ? 16 : 0) |
               (gouraud || flat_diffuse != 0xFFFFFFFFu ? 32 : 0);
