@@ -14,18 +14,30 @@
 #include "platform/d3d9/d3d9.h"
 #include "platform/d3d9/soft_raster.h"
 
-// Every allocation of this program is counted, to show that drawing makes none.
+// Every allocation of this program is counted, to show that drawing makes none. All forms of
+// new and delete are replaced together so that they pair up under any allocator.
 int allocations = 0;
 
-void* operator new(size_t bytes) {
+void* allocate(size_t bytes) {
   ++allocations;
-  if (void* p = std::malloc(bytes ? bytes : 1)) return p;
-  throw std::bad_alloc();
+  return std::malloc(bytes ? bytes : 1);
 }
 // Out of line, so that the compiler never pairs a new expression with free().
 __attribute__((noinline)) void release(void* p) { std::free(p); }
+
+void* operator new(size_t bytes) {
+  if (void* p = allocate(bytes)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](size_t bytes) { return operator new(bytes); }
+void* operator new(size_t bytes, const std::nothrow_t&) noexcept { return allocate(bytes); }
+void* operator new[](size_t bytes, const std::nothrow_t&) noexcept { return allocate(bytes); }
 void operator delete(void* p) noexcept { release(p); }
+void operator delete[](void* p) noexcept { release(p); }
 void operator delete(void* p, size_t) noexcept { release(p); }
+void operator delete[](void* p, size_t) noexcept { release(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { release(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { release(p); }
 
 namespace {
 
