@@ -24,12 +24,25 @@ constexpr double TEXEL_LIMIT = 30000.0;
 using Channels = uint16_t __attribute__((vector_size(16)));
 using Bytes = uint8_t __attribute__((vector_size(16)));
 using Fixed4 = int32_t __attribute__((vector_size(16)));
+using Words2 = uint64_t __attribute__((vector_size(16)));
 
-inline Channels widen(uint32_t low, uint32_t high = 0) {
-  Bytes bytes = reinterpret_cast<Bytes>(Fixed4{static_cast<int32_t>(low), static_cast<int32_t>(high), 0, 0});
+// Two ARGB words, the first in the low half.
+inline Channels widen(uint64_t words) {
+  Bytes bytes = reinterpret_cast<Bytes>(Words2{words, 0});
   Bytes zero = {};
   return reinterpret_cast<Channels>(__builtin_shufflevector(
       bytes, zero, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23));
+}
+
+// Texels x0 and x1 of a row: one load when they sit side by side, two where the row wraps.
+inline uint64_t texel_pair(const uint32_t* row, int x0, int x1) {
+  uint64_t words;
+  if (x1 == x0 + 1) {
+    std::memcpy(&words, row + x0, 8);
+  } else {
+    words = row[x0] | static_cast<uint64_t>(row[x1]) << 32;
+  }
+  return words;
 }
 
 // Lanes 0-3 back to an ARGB word; they hold 0..255.
@@ -77,7 +90,8 @@ inline Channels sample_bilinear(const Sampler& t, int32_t su, int32_t sv, Channe
   const uint32_t* row1 = t.texels + (((iy + 1) & t.mask_y) << t.width_shift);
   // Weights 256 - f and f: every product stays within 255 x 256. The top and bottom texels of
   // both columns mix vertically at once, then the two columns horizontally.
-  Channels columns = (widen(row0[x0], row0[x1]) * (256 - wy) + widen(row1[x0], row1[x1]) * wy) >> 8;
+  Channels columns =
+      (widen(texel_pair(row0, x0, x1)) * (256 - wy) + widen(texel_pair(row1, x0, x1)) * wy) >> 8;
   Channels right = __builtin_shufflevector(columns, columns, 4, 5, 6, 7, 0, 1, 2, 3);
   return (columns * (256 - wx) + right * wx) >> 8;
 }
