@@ -13,8 +13,8 @@ namespace {
 
 constexpr int SLOT_BACKGROUND = 1;
 constexpr int SLOT_NECK = 2;
-constexpr int NECK_TRIANGLES = 300;   // textured, blended, depth-tested, about 512 pixels each
-constexpr int SMALL_TRIANGLES = 3000; // Gouraud, depth-tested, about 18 pixels each
+constexpr int NECK_TRIANGLES = 300;    // textured, blended, depth-tested, about 540 pixels each
+constexpr int SMALL_TRIANGLES = 3000;  // Gouraud, depth-tested, about 18 pixels each
 
 Colour32 background_pixels[256 * 256];
 Colour32 neck_pixels[128 * 128];
