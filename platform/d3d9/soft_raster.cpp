@@ -102,9 +102,9 @@ inline Channels fraction_lanes(int32_t value) {
   return Channels{} + static_cast<uint16_t>(static_cast<uint32_t>(value) & 0xFFFF);
 }
 
-// Everything is copied to locals first: the colour stores could otherwise alias the span's and
-// the texture's fields and force a reload of each per pixel.
-// MODULATE off: textured with an opaque white flat colour, where texel x diffuse is the texel.
+// One span of one state set. MODULATE is off for textures under an opaque white flat colour,
+// where texel x diffuse is the texel. Everything is copied to locals first: the colour stores
+// could otherwise alias the span's and the texture's fields and force reloads per pixel.
 template <bool TEXTURED, bool GOURAUD, bool BLEND, bool DEPTH_TEST, bool DEPTH_WRITE,
           bool MODULATE>
 void fill_span(const Span& s) {
@@ -127,31 +127,29 @@ void fill_span(const Span& s) {
       if constexpr (DEPTH_TEST) visible = depth <= depth_row[i];
       if constexpr (DEPTH_WRITE) depth_row[i] = visible ? depth : depth_row[i];
     }
-    {
-      Channels out;
-      if constexpr (GOURAUD) {
-        Channels halves = reinterpret_cast<Channels>(shade >> 16);  // each channel, then zero
-        out = __builtin_shufflevector(halves, halves, 0, 2, 4, 6, 1, 3, 5, 7);
-      } else {
-        out = flat;
-      }
-      // Modulate: texel x (diffuse + 1) / 256 keeps a white diffuse exact.
-      if constexpr (TEXTURED) {
-        Channels texel = sample_bilinear(texture, u, v, u_fraction >> 8, v_fraction >> 8);
-        if constexpr (MODULATE) {
-          out = (texel * (out + 1)) >> 8;
-        } else {
-          out = texel;
-        }
-      }
-      if constexpr (BLEND) {
-        Channels alpha = __builtin_shufflevector(out, out, 3, 3, 3, 3, 3, 3, 3, 3);
-        Channels weight = alpha + (alpha >> 7);  // 0..256
-        out = (out * weight + widen(colour[i]) * (256 - weight)) >> 8;
-      }
-      uint32_t word = narrow(out) & 0xFFFFFFu;
-      colour[i] = visible ? word : colour[i];
+    Channels out;
+    if constexpr (GOURAUD) {
+      Channels halves = reinterpret_cast<Channels>(shade >> 16);  // each channel, then zero
+      out = __builtin_shufflevector(halves, halves, 0, 2, 4, 6, 1, 3, 5, 7);
+    } else {
+      out = flat;
     }
+    // Modulate: texel x (diffuse + 1) / 256 keeps a white diffuse exact.
+    if constexpr (TEXTURED) {
+      Channels texel = sample_bilinear(texture, u, v, u_fraction >> 8, v_fraction >> 8);
+      if constexpr (MODULATE) {
+        out = (texel * (out + 1)) >> 8;
+      } else {
+        out = texel;
+      }
+    }
+    if constexpr (BLEND) {
+      Channels alpha = __builtin_shufflevector(out, out, 3, 3, 3, 3, 3, 3, 3, 3);
+      Channels weight = alpha + (alpha >> 7);  // 0..256
+      out = (out * weight + widen(colour[i]) * (256 - weight)) >> 8;
+    }
+    uint32_t word = narrow(out) & 0xFFFFFFu;
+    colour[i] = visible ? word : colour[i];
     if constexpr (DEPTH_TEST || DEPTH_WRITE) z += dz;
     if constexpr (GOURAUD) shade += shade_step;
     if constexpr (TEXTURED) {
