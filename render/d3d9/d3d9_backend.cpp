@@ -117,8 +117,11 @@ void open_primitive(int kind, int textured) {
 
 void put_vertex(Colour32 colour, int x, int y, int depth, float u, float v) {
   D3DBackend& b = d3d_backend;
-  *b.batch_write++ = {static_cast<float>(x + b.x_offset), static_cast<float>(y + b.y_offset),
-                      (65535 - depth) * DEPTH_SCALE, 1.0f, diffuse_of(colour), u, v};
+  // In 64 bits and floats: no position or depth the game passes can overflow here.
+  *b.batch_write++ = {static_cast<float>(static_cast<int64_t>(x) + b.x_offset),
+                      static_cast<float>(static_cast<int64_t>(y) + b.y_offset),
+                      (65535.0f - static_cast<float>(depth)) * DEPTH_SCALE, 1.0f,
+                      diffuse_of(colour), u, v};
 }
 
 void put(const ScreenVertex& v) { put_vertex(v.colour, v.x, v.y, v.depth, 0.0f, 0.0f); }

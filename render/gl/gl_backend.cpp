@@ -70,8 +70,10 @@ void put_colour(Colour32 colour) {
 void put_position(int x, int y, int depth) {
   const GlBackend& b = gl_backend;
   float z = static_cast<float>(static_cast<double>(depth) * static_cast<double>(DEPTH_SCALE));
-  glVertex3f(b.x_table[(x + POSITION_TABLE_BIAS) & (POSITION_TABLE_SIZE - 1)],
-             b.y_table[(y + POSITION_TABLE_BIAS) & (POSITION_TABLE_SIZE - 1)], z);
+  // Unsigned, so that wrapping any int around the table is defined.
+  constexpr uint32_t MASK = POSITION_TABLE_SIZE - 1;
+  glVertex3f(b.x_table[(static_cast<uint32_t>(x) + POSITION_TABLE_BIAS) & MASK],
+             b.y_table[(static_cast<uint32_t>(y) + POSITION_TABLE_BIAS) & MASK], z);
 }
 
 void put(const ScreenVertex& v) {
