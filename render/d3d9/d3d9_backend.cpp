@@ -47,7 +47,6 @@ struct D3DBackend {
   int batch_count;  // primitives of the open primitive
   int x_offset, y_offset;
   D3DVIEWPORT9 viewport;
-  int smooth_on, alpha_test_on;
   int frame_width, frame_height;  // back buffer size
 };
 
@@ -241,8 +240,6 @@ void renderer_init() {
   d->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
   d->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
   d->SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
-  b.smooth_on = 1;
-  b.alpha_test_on = 0;
   b.device_ready = 1;
 }
 
@@ -275,7 +272,6 @@ void set_depth_test(int on) {
 void set_smooth_shading(int on) {
   D3DBackend& b = d3d_backend;
   if (!b.device_ready) return;
-  b.smooth_on = on;
   flush();
   b.device->SetRenderState(D3DRS_SHADEMODE, on ? D3DSHADE_GOURAUD : D3DSHADE_FLAT);
 }
@@ -289,7 +285,6 @@ void set_alpha_test(int on) {
   D3DBackend& b = d3d_backend;
   if (!b.device_ready) return;
   b.device->SetRenderState(D3DRS_ALPHABLENDENABLE, on ? 1 : 0);
-  b.alpha_test_on = on;
 }
 
 void clear_screen(Colour32 colour) {

@@ -29,8 +29,6 @@ struct GlBackend {
   int open_kind;
   int texturing_on;
   int current_slot;
-  int smooth_on;
-  int alpha_test_on;
   float colour_table[256];                  // i x 0.0039: 255 gives 0.9945, not 1.0
   float x_table[POSITION_TABLE_SIZE];       // (i - 832) / 320
   float y_table[POSITION_TABLE_SIZE];       // (i - 752) / -240
@@ -127,7 +125,6 @@ void renderer_init() {
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   glEnable(GL_BLEND);
   glDisable(GL_ALPHA_TEST);
-  b.alpha_test_on = 0;
   glEnable(GL_TEXTURE_2D);
   glGenTextures(TEXTURE_SLOT_COUNT, b.gl_texture_names);
   for (int i = 0; i < TEXTURE_SLOT_COUNT; ++i) {
@@ -138,7 +135,6 @@ void renderer_init() {
   b.texturing_on = 0;
   b.open_kind = KIND_NONE;
   b.current_slot = 0;
-  b.smooth_on = 0;
   for (int i = 0; i < 256; ++i) {
     b.colour_table[i] = static_cast<float>(i * static_cast<long double>(0.0039f));
   }
@@ -172,7 +168,6 @@ void set_depth_test(int on) {
 }
 
 void set_smooth_shading(int on) {
-  gl_backend.smooth_on = on;
   close_primitive();
   glShadeModel(on ? GL_SMOOTH : GL_FLAT);
 }
@@ -191,7 +186,6 @@ void set_alpha_test(int on) {
   } else {
     glDisable(GL_ALPHA_TEST);
   }
-  gl_backend.alpha_test_on = on;
 }
 
 void clear_screen(Colour32 colour) {
