@@ -349,10 +349,10 @@ void raster_triangle(const RasterTarget& target, const RasterState& state, const
       on_upper = false;
       short_walk = walk_from(lower, y_sub);
     }
-    const EdgeWalker& left = middle_right ? long_walk : short_walk;
-    const EdgeWalker& right = middle_right ? short_walk : long_walk;
-    int64_t x_begin = std::max<int64_t>(left.column, state.clip_x0);
-    int64_t x_end = std::min<int64_t>(right.column, state.clip_x1);
+    int64_t left = middle_right ? long_walk.column : short_walk.column;
+    int64_t right = middle_right ? short_walk.column : long_walk.column;
+    int64_t x_begin = std::max<int64_t>(left, state.clip_x0);
+    int64_t x_end = std::min<int64_t>(right, state.clip_x1);
     if (x_begin >= x_end) continue;
 
     int count = static_cast<int>(x_end - x_begin);
@@ -377,8 +377,8 @@ void raster_triangle(const RasterTarget& target, const RasterState& state, const
       span.shade_step = cp.step;
       if (count > 1) {
         Float4 end = start + cp.per_x * static_cast<float>(count - 1);
-        if (((end < 0.0f) | (end > top))[0] | ((end < 0.0f) | (end > top))[1] |
-            ((end < 0.0f) | (end > top))[2] | ((end < 0.0f) | (end > top))[3]) {
+        Fixed4 outside = (end < 0.0f) | (end > top);  // all ones in lanes that leave the range
+        if (outside[0] | outside[1] | outside[2] | outside[3]) {
           for (int lane = 0; lane < 4; ++lane) {
             span.shade_step[lane] =
                 span_step(span.shade[lane], cp.step[lane], count, 0.0, static_cast<double>(top));
