@@ -86,7 +86,7 @@ void set_video_mode() {
   video_ready = 1;
 }
 
-void show_loading_screen() {
+void draw_loading_screen() {
   set_depth_test(0);
   clear_background(0xFF000000);
   set_depth_test(0);
@@ -98,6 +98,10 @@ void show_loading_screen() {
   text_printf("Loading...");
   text_size = 2;
   flush_batch();
+}
+
+void show_loading_screen() {
+  draw_loading_screen();
   SDL_Delay(20);
   poll_one_event();
   present_frame();

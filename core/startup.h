@@ -17,6 +17,9 @@ void apply_command_line(int argc, char** argv);
 
 // Opens or re-opens the window in settings.video_flags' mode, falling back from full screen.
 void set_video_mode();
+// "Loading..." in white on black, drawn and flushed but not presented.
+void draw_loading_screen();
+// The loading screen as one whole frame: drawn, one event polled, presented.
 void show_loading_screen();
 void set_song_running(int32_t value);
 void shutdown_program();

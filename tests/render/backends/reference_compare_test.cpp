@@ -119,3 +119,35 @@ TEST_F(ReferenceScene, AlphaTestSwitchesBlendingOnlyInDirect3D) {
 }
 
 }  // namespace
+
+// The loading screen and a line in each text size: no documented difference, so the two
+// builds agree, and the text is really there. Glyph runs taper to slivers under a pixel wide;
+// with pixel centres half a pixel apart a sliver may light a lone pixel in one build only, so a
+// few such pixels (under 0.5 % of the lit ones) are allowed.
+TEST(TextScreen, BothBuildsDrawTheSameText) {
+  FrameImage images[2];
+  const char* programs[2] = {REFERENCE_SCREEN_GL, REFERENCE_SCREEN_D3D9};
+  const char* paths[2] = {"text_gl.ppm", "text_d3d9.ppm"};
+  for (int i = 0; i < 2; ++i) {
+    std::string command = std::string(programs[i]) + " " + paths[i] + " text";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    ASSERT_EQ(read_ppm(paths[i], images[i]), 0) << paths[i];
+    ASSERT_EQ(images[i].width, VIRTUAL_WIDTH);
+  }
+  const FrameImage& gl = images[0];
+  const FrameImage& d3d = images[1];
+  int mismatches = 0, lit_loading = 0, lit = 0;
+  for (int y = 0; y < gl.height; ++y) {
+    for (int x = 0; x < gl.width; ++x) {
+      bool on = (pixel(gl, x, y) & 0xFFFFFF) != 0;
+      lit += on;
+      if (on && y >= 224 && y < 256 && x >= 160 && x < 480) ++lit_loading;
+      if (!matches(gl, d3d, x, y) || !matches(d3d, gl, x, y)) {
+        ++mismatches;
+      }
+    }
+  }
+  EXPECT_LT(mismatches, lit / 200);
+  EXPECT_GT(lit_loading, 1000) << "\"Loading...\" is not drawn";
+  EXPECT_GT(lit, 15000);
+}

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "render/text.h"
+
 namespace {
 
 constexpr int SLOT_OPAQUE32 = 3;
@@ -128,5 +130,30 @@ void draw_reference_scene(bool opengl_depth) {
   strip_add_textured({0xFFFFFFFF, 170, 405, 0, 2.0f, 0.0f});
   strip_add_textured({0xFF40FF40, 170, 465, 0, 2.0f, 1.0f});
   strip_end();
+  flush_batch();
+}
+
+void draw_text_sizes() {
+  struct Line {
+    int size, x, y;
+    Colour32 colour;
+    const char* text;
+  } lines[] = {
+      {0, 0, 0, 0xFF40C0FF, "Strum"},
+      {2, 0, 70, 0xFFFFFFFF, "Size 2: Hall Of Fame 0123"},
+      {3, 0, 100, 0xFF00FFFF, "Size 3: Accuracy: 97% x4"},
+      {4, 0, 122, 0xFFFF80FF, "Size 4: EXPERT GUITAR"},
+      {5, 0, 142, 0xFF80FF80, "Size 5: Longest note sequence"},
+      {6, 0, 170, 0xFFFFFF00, "Size 6: Options \xE9\xE0\xFC"},
+      {7, 0, 270, 0xFF2020FF, "Q"},
+  };
+  for (const Line& line : lines) {
+    text_size = line.size;
+    text_colour = line.colour;
+    text_cursor_x = line.x;
+    text_cursor_y = line.y;
+    text_printf("%s", line.text);
+  }
+  text_size = 2;
   flush_batch();
 }

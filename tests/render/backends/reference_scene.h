@@ -22,3 +22,6 @@ constexpr SceneRect SCENE_ALPHA_TEST_BLEND = {170, 50, 270, 110};
 // Draws the whole scene into a 720 x 480 window and leaves it for present_frame.
 // opengl_depth: the build maps depth this way round.
 void draw_reference_scene(bool opengl_depth);
+
+// A line of text in each cell size but 1 (the loading screen's), over the loading screen.
+void draw_text_sizes();

@@ -1,11 +1,14 @@
-// One program per build: opens the window as the game does, draws the reference scene, and
-// writes the frame it presents as a PPM file (argument: the file; default reference.ppm).
+// One program per build: opens the window as the game does, draws the reference scene (or, with
+// "text" as second argument, the loading screen and a line in each text size), and writes the
+// frame it presents as a PPM file (argument: the file; default reference.ppm).
 #include <SDL/SDL.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include "core/game_state.h"
 #include "core/startup.h"
+#include "render/text.h"
 #include "tests/render/backends/frame_image.h"
 #include "tests/render/backends/reference_scene.h"
 
@@ -15,13 +18,20 @@ int main(int argc, char** argv) {
     std::printf("SDL_Init failed: %s\n", SDL_GetError());
     return 1;
   }
-  settings.video_flags = 1;  // the 720 x 480 window
+  bool text_screen = argc > 2 && std::strcmp(argv[2], "text") == 0;
+  settings.video_flags = text_screen ? 0 : 1;  // the 640 or the 720 x 480 window
   set_video_mode();
-  draw_reference_scene((renderer_window_flags() & SDL_OPENGL) != 0);
+  if (text_screen) {
+    build_font_texture(0);
+    draw_loading_screen();
+    draw_text_sizes();
+  } else {
+    draw_reference_scene((renderer_window_flags() & SDL_OPENGL) != 0);
+  }
   flush_batch();
 
   FrameImage image;
-  image.width = SCENE_WINDOW_WIDTH;
+  image.width = text_screen ? VIRTUAL_WIDTH : SCENE_WINDOW_WIDTH;
   image.height = SCENE_WINDOW_HEIGHT;
   image.pixels.resize(static_cast<size_t>(image.width) * image.height);
   int result = renderer_read_frame(image.pixels.data(), image.width, image.height);
