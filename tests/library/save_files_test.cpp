@@ -1,5 +1,7 @@
 // The three save files: layouts, reading and writing, loading order, saving, score entries.
 #include <gtest/gtest.h>
+
+#include "tests/support/default_settings.h"
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -32,22 +34,6 @@ void put_text(std::string& bytes, size_t offset, const char* text) {
   std::memcpy(&bytes[offset], text, std::strlen(text) + 1);
 }
 
-void reset_settings() {
-  settings.pcm_volume = 100;
-  settings.effects_volume = 70;
-  settings.track1_volume_divider = 1;
-  settings.track2_volume_divider = 1;
-  settings.audio_loop = 2;
-  settings.gamma = 1.0f;
-  settings.video_flags = 0;
-  for (int p = 0; p < PLAYER_COUNT; ++p) {
-    settings.input_device[p] = INPUT_KEYBOARD;
-    settings.left_handed[p] = 0;
-    for (int32_t& b : settings.pad_button_bindings[p]) b = -1;
-    for (int32_t& b : settings.pad_axis_bindings[p]) b = -1;
-  }
-}
-
 // Runs body in a child process under a file size limit (so writes past it fail, as on a
 // full disk) and returns the child's exit status.
 int with_file_size_limit(rlim_t bytes, const std::function<int()>& body) {
@@ -72,7 +58,7 @@ class SaveFiles : public ::testing::Test {
 
   void SetUp() override {
     std::filesystem::current_path(dir.path);
-    reset_settings();
+    restore_default_settings();
     session.save_data_missing = 0;
     own_server = {0, DEFAULT_SERVER_PORT, "My Server"};
     for (int i = 0; i < SERVER_ACCOUNT_COUNT; ++i) {

@@ -1,6 +1,8 @@
 // Copies between the live settings and the settings file image, and the checks on the way in.
 #include <gtest/gtest.h>
 
+#include "tests/support/default_settings.h"
+
 #include <cstring>
 
 #include "library/settings_image.h"
@@ -28,24 +30,6 @@ void set_unusual_settings() {
   }
 }
 
-void set_default_settings() {
-  settings.pcm_volume = 100;
-  settings.effects_volume = 70;
-  settings.track1_volume_divider = 1;
-  settings.track2_volume_divider = 1;
-  settings.audio_loop = 2;
-  settings.gamma = 1.0f;
-  settings.video_flags = 0;
-  const int32_t keys[KEY_BINDING_COUNT] = {282, 283, 284, 285, 286, 13, 27, 273, 274, 8};
-  for (int p = 0; p < PLAYER_COUNT; ++p) {
-    settings.input_device[p] = INPUT_KEYBOARD;
-    settings.left_handed[p] = 0;
-    std::memcpy(settings.key_bindings[p], keys, sizeof keys);
-    for (int32_t& b : settings.pad_button_bindings[p]) b = -1;
-    for (int32_t& b : settings.pad_axis_bindings[p]) b = -1;
-  }
-}
-
 TEST(SettingsImage, CaptureThenApplyRestoresEverything) {
   std::memset(&settings_image, 0, sizeof settings_image);
   set_unusual_settings();
@@ -56,7 +40,7 @@ TEST(SettingsImage, CaptureThenApplyRestoresEverything) {
   EXPECT_EQ(settings_image.gamma_milli, 1234) << "truncated toward zero";
   EXPECT_EQ(settings_image.reserved0, 0);
 
-  set_default_settings();
+  restore_default_settings();
   gamma_calls = 0;
   apply_settings();
   EXPECT_EQ(settings.pcm_volume, 37);
@@ -84,7 +68,7 @@ TEST(SettingsImage, WrongMagicAppliesOnlyVideoHandednessVolumesAndDividers) {
   settings.left_handed[1] = 1;
   capture_settings();
   settings_image.magic = 0x12345678;
-  set_default_settings();
+  restore_default_settings();
   gamma_calls = 0;
   apply_settings();
   EXPECT_EQ(settings.video_flags, 3);
@@ -127,7 +111,7 @@ TEST(SettingsImage, StoredValuesOnTheWayIn) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.gamma_milli);
-    set_default_settings();
+    restore_default_settings();
     capture_settings();
     settings_image.gamma_milli = c.gamma_milli;
     settings_image.pcm_volume = c.pcm_volume;
@@ -157,7 +141,7 @@ TEST(SettingsImage, DeviceNibblesAndHandednessBits) {
       {0x11, 0xFFFF, {1, 1}, {1, 1}},
   };
   for (const Case& c : cases) {
-    set_default_settings();
+    restore_default_settings();
     capture_settings();
     settings_image.input_devices = c.devices;
     settings_image.handedness = c.handedness;
