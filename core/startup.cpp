@@ -72,7 +72,7 @@ void set_video_mode() {
                                          0x001F, 0x03E0, 0x7C00, 0);
   SDL_WM_SetIcon(window_icon, nullptr);
   SDL_WM_SetCaption("Strumdeck PC", "Strumdeck PC");
-  if (settings.video_flags > 3) settings.video_flags = 0;
+  if (settings.video_flags < 0 || settings.video_flags > 3) settings.video_flags = 0;
   while (!try_mode(settings.video_flags)) settings.video_flags = (settings.video_flags + 1) & 3;
 
   SDL_ShowCursor(0);

@@ -2,12 +2,15 @@
 // play loop and SDL's disk audio driver, from the release of the worker to the return to menus.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -44,27 +47,38 @@ bool write_tone(const fs::path& ogg, double hz, double seconds) {
   return ok;
 }
 
-TEST(OneSong, PlaysFromReleaseToTheEndAndComesBack) {
+// A song folder with a 2 s tone on each of two tracks and eight EXPERT notes, in a fresh
+// working folder that also receives the disk driver's output.
+fs::path make_song_folder() {
   fs::path work = fs::temp_directory_path() / ("strumdeck-one-song-" + std::to_string(getpid()));
   fs::create_directories(work / "song");
-  ASSERT_EQ(chdir(work.c_str()), 0);
-  fs::path device_file = work / "device.raw";
+  if (chdir(work.c_str()) != 0) return fs::path();
   setenv("SDL_AUDIODRIVER", "disk", 1);
-  setenv("SDL_DISKAUDIOFILE", device_file.c_str(), 1);
+  setenv("SDL_DISKAUDIOFILE", (work / "device.raw").c_str(), 1);
   setenv("SDL_DISKAUDIODELAY", "46", 1);
 
   const char ini[] = "[song]\nname = Test Tone\nartist = Nobody\n";
-  ASSERT_TRUE(write_file_bytes(work / "song" / "song.ini", ini, sizeof ini - 1));
-  ASSERT_TRUE(write_tone(work / "song" / "guitar.ogg", 440, 2.0));
-  ASSERT_TRUE(write_tone(work / "song" / "song.ogg", 220, 2.0));
   MidiEvents notes;
   for (uint32_t i = 0; i < 8; ++i) put_note(notes, 480 * (10 + i), static_cast<uint8_t>(96 + i % 5), 120);
   Bytes midi = midi_file(480, {notes});
-  ASSERT_TRUE(write_file_bytes(work / "song" / "notes.mid", midi.data(), midi.size()));
+  bool ok = write_file_bytes(work / "song" / "song.ini", ini, sizeof ini - 1) &&
+            write_tone(work / "song" / "guitar.ogg", 440, 2.0) &&
+            write_tone(work / "song" / "song.ogg", 220, 2.0) &&
+            write_file_bytes(work / "song" / "notes.mid", midi.data(), midi.size());
+  return ok ? work : fs::path();
+}
 
+void start_the_program() {
   set_program_folders("./strumdeck-gl");
   launch.realtime_priority = 0;
   start_program();
+}
+
+TEST(OneSong, PlaysFromReleaseToTheEndAndComesBack) {
+  fs::path work = make_song_folder();
+  ASSERT_FALSE(work.empty());
+  fs::path device_file = work / "device.raw";
+  start_the_program();
 
   std::string folder = (work / "song").string() + "/";
   ASSERT_EQ(prepare_song({folder.c_str(), 0, DIFFICULTY_EXPERT, 4}), 0);
@@ -79,6 +93,30 @@ TEST(OneSong, PlaysFromReleaseToTheEndAndComesBack) {
   // The device played the preroll and the tracks: at least 6.5 s of 16-bit stereo.
   std::error_code error;
   EXPECT_GE(fs::file_size(device_file, error), static_cast<uintmax_t>(6.5 * 44100 * 4));
+  fs::remove_all(work, error);
+}
+
+// A quit in the middle of a song (here SIGTERM, as from closing the window) stops the worker,
+// the disk reader and the device and ends the process with status 0.
+TEST(OneSongDeathTest, QuitInTheMiddleEndsCleanly) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  fs::path work = make_song_folder();
+  ASSERT_FALSE(work.empty());
+  EXPECT_EXIT(
+      {
+        start_the_program();
+        std::string folder = (work / "song").string() + "/";
+        prepare_song({folder.c_str(), 0, DIFFICULTY_EXPERT, 4});
+        std::thread([] {
+          std::this_thread::sleep_for(std::chrono::milliseconds(6000));
+          raise(SIGTERM);
+        }).detach();
+        play_chosen_song();
+        std::fprintf(stderr, "the song ended before the quit\n");
+        std::exit(3);
+      },
+      testing::ExitedWithCode(0), "");
+  std::error_code error;
   fs::remove_all(work, error);
 }
 

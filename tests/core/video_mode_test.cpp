@@ -20,6 +20,7 @@ TEST(VideoMode, ModesAndFullScreenFallback) {
       {"1024x768x24", 0, 0, 640},
       {"1024x768x24", 1, 1, 720},
       {"1024x768x24", 7, 0, 640},   // out of range: back to mode 0
+      {"1024x768x24", -1, 0, 640},  // a negative word from an old settings file
       {"640x400x24", 3, 0, 640},    // no full-screen mode fits: ends in the 640 x 480 window
       {"640x400x24", 2, 0, 640},
   };
