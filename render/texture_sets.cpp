@@ -1,5 +1,6 @@
 // The fixed use of the texture slots: the front-end set and the per-song play set.
 #include <cstring>
+#include <initializer_list>
 
 #include "assets/builtin_assets.h"
 #include "render/images.h"
