@@ -1,23 +1,90 @@
 // The outer loop: menus, song selection, one song's play, results, and back.
 #include <SDL/SDL.h>
 
+#include "audio/mixer.h"
+#include "chart/song_worker.h"
+#include "core/frame_clock.h"
 #include "core/game_state.h"
+#include "core/play_sync.h"
 #include "core/startup.h"
 #include "frontend/main_menu.h"
+#include "library/save_files.h"
+#include "online/online_game.h"
 #include "platform/os_threads.h"
+#include "render/images.h"
+#include "render/text.h"
+
+namespace {
+
+int window_width() { return (settings.video_flags & 1) ? 720 : 640; }
+
+void enter_menus() {
+  set_depth_test(1);
+  session.online_aborted = 0;
+  if (session.link_started.load() && session.is_server.load()) net_withdraw_message();
+  reset_effect_voices();
+  release_all_textures();
+  build_frontend_textures(0);
+}
+
+void prepare_play_textures() {
+  reset_effect_voices();
+  play_clear_colour = 0xFF000010;
+  release_all_textures();
+  build_font_texture(0);
+  text_cursor_x = 0;
+  text_cursor_y = 0;
+  text_colour = 0xFFFFFFFF;
+  text_background = 0;
+  text_size = 2;
+  build_play_textures();
+}
+
+}  // namespace
+
+void play_chosen_song() {
+  save_online_if_changed();
+  online_start_phase = 0;
+  if (session.online.load()) {
+    online_start_phase = 1;
+    if (session.is_server.load()) net_server_reset_start();
+  }
+  set_song_running(0);
+  if (launch.realtime_priority)
+    SetPriorityClass(GetCurrentProcess(), REALTIME_PRIORITY_CLASS);
+  else
+    std::puts("Non realtime");
+  settings.audio_loop = ((settings.audio_loop - 1) & 1) + 1;
+  audio_buffer_samples = 8192 / settings.audio_loop;
+
+  prepare_play_textures();
+  show_loading_screen();
+  show_loading_screen();
+  net_clear_state_buffers();
+
+  start_song();
+  run_play_loop();
+  load_neck_bitmap();
+
+  if (session.play_state.load() == PLAY_STATE_RESULTS) {
+    release_all_textures();
+    build_frontend_textures(1);
+    if (session.online.load()) net_exchange_player_state();
+  }
+  net_clear_state_buffers();
+}
 
 void run_outer_loop() {
   for (;;) {
     set_song_running(0);
     SetPriorityClass(GetCurrentProcess(), NORMAL_PRIORITY_CLASS);
-    set_viewport(0, 0, (settings.video_flags & 1) ? 720 : 640, 480);
+    audio_buffer_samples = 8192;
+    set_viewport(0, 0, window_width(), 480);
     clear_screen(0xFF000000);
     present_frame();
     clear_screen(0xFF000000);
 
-    set_depth_test(1);
-    session.online_aborted = 0;
-    release_all_textures();
+    enter_menus();
     run_main_menu();
   }
 }

@@ -6,10 +6,20 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "assets/builtin_assets.h"
+#include "audio/audio_device.h"
+#include "audio/mixer.h"
+#include "audio/track_stream.h"
+#include "chart/song_worker.h"
 #include "core/events.h"
+#include "core/frame_clock.h"
 #include "core/game_state.h"
 #include "core/play_sync.h"
 #include "input/joysticks.h"
+#include "online/online_game.h"
+#include "render/images.h"
+#include "render/projection.h"
+#include "render/text.h"
 
 int32_t startup_stage = 0;
 int32_t video_ready = 0;
@@ -18,7 +28,6 @@ Colour32 play_clear_colour = 0xFF000010;
 HANDLE event_lock = nullptr;
 HANDLE frame_tick = nullptr;
 HANDLE loader_start = nullptr;
-SharedWord force_tick{0};
 
 namespace {
 
@@ -26,6 +35,9 @@ constexpr uint32_t SDL_INIT_GAME = 0x231;  // timer, audio, video, joystick
 constexpr int WORKER_STACK_BYTES = 1048576;
 
 HANDLE worker_thread = nullptr;
+SDL_Surface* window_icon = nullptr;
+
+Uint32 frame_clock_callback(Uint32 interval) { return frame_clock_tick(interval); }
 
 int accept_every_event(const SDL_Event*) { return 1; }
 
@@ -45,14 +57,6 @@ bool try_mode(int mode) {
   return SDL_SetVideoMode(width, 480, 32, flags) || SDL_SetVideoMode(width, 480, 16, flags);
 }
 
-// The worker sleeps on loader_start until a song is requested or the program ends.
-DWORD song_worker_thread(void*) {
-  while (session.worker_alive.load()) {
-    WaitForSingleObject(loader_start, INFINITE);
-  }
-  return 0;
-}
-
 }  // namespace
 
 void set_song_running(int32_t value) { session.song_running = value; }
@@ -63,6 +67,10 @@ void set_video_mode() {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     SDL_InitSubSystem(SDL_INIT_VIDEO);
   }
+  if (window_icon) SDL_FreeSurface(window_icon);
+  window_icon = SDL_CreateRGBSurfaceFrom(const_cast<uint16_t*>(window_icon_pixels), 32, 32, 16, 64,
+                                         0x001F, 0x03E0, 0x7C00, 0);
+  SDL_WM_SetIcon(window_icon, nullptr);
   SDL_WM_SetCaption("Strumdeck PC", "Strumdeck PC");
   if (settings.video_flags > 3) settings.video_flags = 0;
   while (!try_mode(settings.video_flags)) settings.video_flags = (settings.video_flags + 1) & 3;
@@ -78,17 +86,33 @@ void set_video_mode() {
   video_ready = 1;
 }
 
-void show_loading_screen() {
+void draw_loading_screen() {
   set_depth_test(0);
   clear_background(0xFF000000);
   set_depth_test(0);
   set_smooth_shading(1);
+  text_size = 1;
+  text_colour = 0xFFFFFFFF;
+  text_cursor_x = 160;
+  text_cursor_y = (VIRTUAL_HEIGHT - 32) / 2;
+  text_printf("Loading...");
+  text_size = 2;
+  flush_batch();
+}
+
+void show_loading_screen() {
+  draw_loading_screen();
   SDL_Delay(20);
   poll_one_event();
   present_frame();
 }
 
 void start_program() {
+  load_background_bitmap();
+  load_neck_bitmap();
+  reset_effect_voices();
+  register_builtin_effects();
+
   SDL_Init(SDL_INIT_GAME);
   std::atexit(shutdown_program);
   startup_stage = 1;
@@ -106,16 +130,36 @@ void start_program() {
   event_lock = CreateSemaphore(1, 1);
   loader_start = CreateSemaphore(0, 1);
   frame_tick = CreateSemaphore(0, 1);
-  worker_thread = CreateThread(WORKER_STACK_BYTES, song_worker_thread, nullptr);
+  worker_thread = CreateThread(WORKER_STACK_BYTES, song_worker, nullptr);
   if (!event_lock || !loader_start || !frame_tick || !worker_thread) std::exit(1);
   startup_stage = 6;
+
+  if (start_stream_reader() != 0) std::exit(1);
+  startup_stage = 7;
+
+  SDL_SetTimer(FRAME_INTERVAL_MS, frame_clock_callback);
+  startup_stage = 8;
+
+  audio_buffer_samples = 8192;
+  open_audio(44100, 2);
+  build_frontend_textures(0);
+  close_audio();
 }
 
 void shutdown_program() {
+  std::free(custom_background);
+  std::free(custom_neck);
+  custom_background = custom_neck = nullptr;
+  net_shutdown();
+  reset_effect_voices();
+  if (startup_stage > 7) SDL_SetTimer(0, nullptr);
   if (startup_stage > 1) renderer_shutdown();
+  if (window_icon) SDL_FreeSurface(window_icon);
+  window_icon = nullptr;
 
   session.worker_alive = 0;
   if (loader_start) ReleaseSemaphore(loader_start, 1);
+  stop_stream_reader();
   if (worker_thread) {
     WaitForSingleObject(worker_thread, INFINITE);
     CloseHandle(worker_thread);
@@ -127,6 +171,7 @@ void shutdown_program() {
   }
   close_joysticks();
   if (startup_stage > 0) SDL_Quit();
+  free_trig_tables();
   std::puts("End Of Program");
   std::fflush(stdout);
 }

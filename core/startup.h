@@ -17,6 +17,9 @@ void apply_command_line(int argc, char** argv);
 
 // Opens or re-opens the window in settings.video_flags' mode, falling back from full screen.
 void set_video_mode();
+// "Loading..." in white on black, drawn and flushed but not presented.
+void draw_loading_screen();
+// The loading screen as one whole frame: drawn, one event polled, presented.
 void show_loading_screen();
 void set_song_running(int32_t value);
 void shutdown_program();
@@ -24,3 +27,7 @@ void shutdown_program();
 // Everything from the save files to the first screen; exits with status 1 on a fatal failure.
 void start_program();
 [[noreturn]] void run_outer_loop();
+
+// Plays the song the session names (chosen by the song selection, or filled in directly):
+// play textures, the worker's release, the play loop, and the return to the menus' textures.
+void play_chosen_song();

@@ -1,6 +1,7 @@
 // The online operations of a game with no link: every wait is over at once and no partner leaves.
 #include "online/online_game.h"
 
+void net_shutdown() {}
 void net_tick(int32_t) {}
 int32_t net_partner_gone(int32_t) { return 0; }
 int32_t net_server_give_up() { return 1; }

@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+// Stops the network threads and closes the sockets (shutdown).
+void net_shutdown();
 void net_tick(int32_t is_server);
 int32_t net_partner_gone(int32_t is_server);
 int32_t net_server_give_up();

@@ -12,7 +12,9 @@ int32_t neck_file_number = 0;
 namespace {
 
 constexpr int PATH_SIZE = PROGRAM_FOLDER_SIZE + 32;
-constexpr long BITMAP_FILE_LIMIT = 64L * 1024 * 1024;  // larger files are not pictures we use
+// Larger files or pictures are not ones we show: treated as missing.
+constexpr long BITMAP_FILE_LIMIT = 64L * 1024 * 1024;
+constexpr size_t BITMAP_PIXEL_LIMIT = 4096 * 4096;
 
 struct FileImage {
   uint8_t* bytes = nullptr;
@@ -49,7 +51,8 @@ bool load_scaled_bitmap(const char* path, Pixel16** target, int width, int heigh
   if (!read_file(path, &file)) return false;
   bool ok = false;
   BmpInfo info;
-  if (read_bmp_info(file.bytes, file.length, &info) == BMP_OK) {
+  if (read_bmp_info(file.bytes, file.length, &info) == BMP_OK &&
+      static_cast<size_t>(info.width) * info.height <= BITMAP_PIXEL_LIMIT) {
     const size_t pixels = static_cast<size_t>(info.width) * info.height;
     Pixel16* decoded = static_cast<Pixel16*>(std::malloc(pixels * sizeof(Pixel16)));
     if (decoded && decode_bmp(file.bytes, file.length, decoded, pixels, 0, nullptr, nullptr) ==

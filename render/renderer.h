@@ -63,3 +63,8 @@ uint32_t renderer_window_flags();
 // 1 when the backend maps a vertex depth d to (65535 - d) * DEPTH_SCALE (Direct3D build),
 // 0 when it uses d * DEPTH_SCALE (OpenGL build). The 3D batch picks its depth values by it.
 int renderer_depth_reversed();
+
+// Copies the top-left width x height pixels of the frame drawn so far, the one present_frame
+// shows next (top row first, alpha 255), for tests and screenshots: call it after the frame's
+// last flush_batch. Returns 0, or -1 when not ready or the size exceeds the window.
+int renderer_read_frame(Colour32* pixels, int width, int height);

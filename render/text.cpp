@@ -68,6 +68,10 @@ void draw_glyph_rows(const uint16_t rows[16], Colour32 colour, int x, int y, int
   for (int r = 0; r < 15; ++r) {
     const unsigned top_word = rows[r];
     const unsigned bottom_word = rows[r + 1];
+    if ((top_word | bottom_word) == 0) {  // no ink: no run can open
+      flush_batch();
+      continue;
+    }
     // state: 0 no run, 1 ink only in the top row, 2 only in the bottom row, 3 in both
     int state = 0;
     int st = 0, sb = 0, et = 0, eb = 0;

@@ -1,4 +1,4 @@
-// club stage (written by tools/assetgen; regenerate, do not edit).
+// Built-in decoration_pack_d1: club stage (written by tools/assetgen; regenerate, do not edit).
 #include "assets/builtin_assets.h"
 
 const uint8_t decoration_pack_d1[DECORATION_PACK_SIZE] = {

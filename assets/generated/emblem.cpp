@@ -1,4 +1,4 @@
-// emblem E (written by tools/assetgen; regenerate, do not edit).
+// Built-in emblem_bmp: emblem E (written by tools/assetgen; regenerate, do not edit).
 #include "assets/builtin_assets.h"
 
 const uint8_t emblem_bmp[EMBLEM_BMP_SIZE] = {

@@ -1,4 +1,4 @@
-// logo, menu background, star, results plate (written by tools/assetgen; regenerate, do not edit).
+// Built-in frontend_pack_a: logo, menu background, star, results plate (written by tools/assetgen; regenerate, do not edit).
 #include "assets/builtin_assets.h"
 
 const uint8_t frontend_pack_a[FRONTEND_PACK_A_SIZE] = {

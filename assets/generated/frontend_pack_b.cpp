@@ -1,4 +1,4 @@
-// title lighting rig, title stage (written by tools/assetgen; regenerate, do not edit).
+// Built-in frontend_pack_b: title lighting rig, title stage (written by tools/assetgen; regenerate, do not edit).
 #include "assets/builtin_assets.h"
 
 const uint8_t frontend_pack_b[FRONTEND_PACK_B_SIZE] = {

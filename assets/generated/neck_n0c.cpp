@@ -1,4 +1,4 @@
-// rosewood neck (written by tools/assetgen; regenerate, do not edit).
+// Built-in neck_bmp_n0c: rosewood neck (written by tools/assetgen; regenerate, do not edit).
 #include "assets/builtin_assets.h"
 
 const uint8_t neck_bmp_n0c[NECK_BMP8_SIZE] = {

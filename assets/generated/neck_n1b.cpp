@@ -1,4 +1,4 @@
-// maple neck (written by tools/assetgen; regenerate, do not edit).
+// Built-in neck_bmp_n1b: maple neck (written by tools/assetgen; regenerate, do not edit).
 #include "assets/builtin_assets.h"
 
 const uint8_t neck_bmp_n1b[NECK_BMP4_SIZE] = {

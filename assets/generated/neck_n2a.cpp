@@ -1,4 +1,4 @@
-// ebony neck (written by tools/assetgen; regenerate, do not edit).
+// Built-in neck_bmp_n2a: ebony neck (written by tools/assetgen; regenerate, do not edit).
 #include "assets/builtin_assets.h"
 
 const uint8_t neck_bmp_n2a[NECK_BMP24_SIZE] = {

@@ -1,4 +1,4 @@
-// Silent Ogg Vorbis stream of three pages (written by tools/assetgen; regenerate, do not edit).
+// Built-in silent_track_ogg: Silent Ogg Vorbis stream of three pages (written by tools/assetgen; regenerate, do not edit).
 #include "assets/builtin_assets.h"
 
 const uint8_t silent_track_ogg[SILENT_TRACK_SIZE] = {

@@ -1,4 +1,4 @@
-// crowd W1 (written by tools/assetgen; regenerate, do not edit).
+// Built-in wide_bmp_w1: crowd W1 (written by tools/assetgen; regenerate, do not edit).
 #include "assets/builtin_assets.h"
 
 const uint8_t wide_bmp_w1[WIDE_BMP_SIZE] = {

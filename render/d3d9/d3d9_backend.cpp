@@ -1,32 +1,450 @@
-// Direct3D 9 backend (first cut: opens the window and presents; drawing comes with the renderer step).
+// The Direct3D 9 backend of the renderer contract: pre-transformed vertices batched in system
+// memory and drawn with DrawPrimitiveUP, the virtual screen placed by a per-vertex offset.
 #include <SDL/SDL.h>
+#include <SDL/SDL_syswm.h>
 
+#include <cstdint>
+#include <cstring>
+
+#include "platform/d3d9/d3d9.h"
 #include "render/renderer.h"
 
-void renderer_init() {}
-void renderer_shutdown() {}
-void release_all_textures() {}
-void set_depth_test(int) {}
-void set_smooth_shading(int) {}
-void set_blend(int) {}
-void set_alpha_test(int) {}
-void clear_screen(Colour32) {}
-void clear_background(Colour32 colour) { background_colour = colour; }
-void create_texture(int, int, int, const void*, int) {}
-void bind_texture(int) {}
-void strip_begin(ScreenVertex, ScreenVertex, ScreenVertex) {}
-void strip_begin_textured(TexturedVertex, TexturedVertex, TexturedVertex) {}
-void strip_add(ScreenVertex) {}
-void strip_add_textured(TexturedVertex) {}
-void strip_end() {}
-void draw_triangle(ScreenVertex, ScreenVertex, ScreenVertex) {}
-void fill_rect(Colour32, int, int, int, int, int) {}
-void draw_rect_uv(Colour32, int, int, float, float, int, int, float, float, int) {}
-void draw_rect_texels(Colour32, int, int, int, int, int, int, int, int, int) {}
-void flush_batch() {}
+namespace {
+
+// Kinds of the open primitive. Rectangles are two-triangle strips closed at once, kept apart
+// from strips so that a rectangle never joins an open strip.
+constexpr int KIND_NONE = 0;
+constexpr int KIND_RECT = 1;
+constexpr int KIND_TRIANGLES = 2;
+constexpr int KIND_STRIP = 3;
+constexpr int BATCH_VERTICES = 1024;
+constexpr DWORD VERTEX_FORMAT = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1;
+
+struct D3DVertex {
+  float x, y, z, rhw;
+  D3DCOLOR diffuse;
+  float u, v;
+};
+static_assert(sizeof(D3DVertex) == 28);
+
+struct SlotSize {
+  int32_t width, height;
+};
+
+struct D3DBackend {
+  IDirect3D9* d3d;
+  IDirect3DDevice9* device;
+  int device_ready;
+  int scene_open;
+  IDirect3DTexture9* textures[TEXTURE_SLOT_COUNT];
+  SlotSize slot_size[TEXTURE_SLOT_COUNT];
+  int current_slot;
+  int texturing_on;
+  int open_kind;
+  int open_textured;
+  D3DVertex batch[BATCH_VERTICES];
+  D3DVertex* batch_write;
+  int batch_count;  // primitives of the open primitive
+  int x_offset, y_offset;
+  D3DVIEWPORT9 viewport;
+  int frame_width, frame_height;  // back buffer size
+};
+
+D3DBackend d3d_backend;
+
+D3DCOLOR diffuse_of(Colour32 colour) {
+  return (colour & 0xFF00FF00u) | ((colour & 0xFFu) << 16) | ((colour >> 16) & 0xFFu);
+}
+
+// Red and blue fields exchanged: Pixel16 to A1R5G5B5.
+uint16_t a1r5g5b5_of(Pixel16 p) {
+  return static_cast<uint16_t>((p & 0x83E0u) | ((p & 0x1Fu) << 10) | ((p >> 10) & 0x1Fu));
+}
+
+void draw_batch() {
+  D3DBackend& b = d3d_backend;
+  if (!b.scene_open) {
+    if (FAILED(b.device->BeginScene())) {
+      b.batch_write = b.batch;
+      b.batch_count = 0;
+      return;
+    }
+    b.scene_open = 1;
+  }
+  b.device->SetFVF(VERTEX_FORMAT);
+  D3DPRIMITIVETYPE type = b.open_kind == KIND_TRIANGLES ? D3DPT_TRIANGLELIST : D3DPT_TRIANGLESTRIP;
+  b.device->DrawPrimitiveUP(type, b.batch_count, b.batch, sizeof(D3DVertex));
+  b.batch_write = b.batch;
+  b.batch_count = 0;
+}
+
+void flush() {
+  D3DBackend& b = d3d_backend;
+  if (b.open_kind != KIND_NONE && b.batch_count > 0) draw_batch();
+  b.batch_write = b.batch;
+  b.batch_count = 0;
+  b.open_kind = KIND_NONE;
+}
+
+// Makes room for `count` more vertices. A full batch is drawn and the primitive goes on in a new
+// one; a strip carries its last two vertices over so that no triangle is lost.
+void reserve(int count) {
+  D3DBackend& b = d3d_backend;
+  if (b.batch_write + count <= b.batch + BATCH_VERTICES) return;
+  D3DVertex carried[2];
+  bool strip = b.open_kind == KIND_STRIP;
+  if (strip) std::memcpy(carried, b.batch_write - 2, sizeof(carried));
+  draw_batch();
+  if (strip) {
+    std::memcpy(b.batch, carried, sizeof(carried));
+    b.batch_write = b.batch + 2;
+  }
+}
+
+void open_primitive(int kind, int textured) {
+  D3DBackend& b = d3d_backend;
+  if (b.open_kind == kind && b.open_textured == textured) return;
+  if (b.open_kind != KIND_NONE) flush();
+  if (textured != b.texturing_on) {
+    flush();
+    b.device->SetTexture(0, textured ? b.textures[b.current_slot] : nullptr);
+    b.texturing_on = textured;
+  }
+  b.open_kind = kind;
+  b.open_textured = textured;
+}
+
+void put_vertex(Colour32 colour, int x, int y, int depth, float u, float v) {
+  D3DBackend& b = d3d_backend;
+  // In 64 bits and floats: no position or depth the game passes can overflow here.
+  *b.batch_write++ = {static_cast<float>(static_cast<int64_t>(x) + b.x_offset),
+                      static_cast<float>(static_cast<int64_t>(y) + b.y_offset),
+                      (65535.0f - static_cast<float>(depth)) * DEPTH_SCALE, 1.0f,
+                      diffuse_of(colour), u, v};
+}
+
+void put(const ScreenVertex& v) { put_vertex(v.colour, v.x, v.y, v.depth, 0.0f, 0.0f); }
+void put(const TexturedVertex& v) { put_vertex(v.colour, v.x, v.y, v.depth, v.u, v.v); }
+
+void strip_rect(Colour32 colour, int x0, int y0, float u0, float v0, int x1, int y1, float u1,
+                float v1, int depth, int textured) {
+  open_primitive(KIND_RECT, textured);
+  put_vertex(colour, x0, y0, depth, u0, v0);
+  put_vertex(colour, x0, y1, depth, u0, v1);
+  put_vertex(colour, x1, y0, depth, u1, v0);
+  put_vertex(colour, x1, y1, depth, u1, v1);
+  d3d_backend.batch_count += 2;
+  flush();
+}
+
+// texel / recorded size; an empty slot has no size and maps every texel to 0.
+float texel_ratio(int texel, int32_t size) {
+  return size > 0 ? static_cast<float>(texel) / static_cast<float>(size) : 0.0f;
+}
+
+bool slot_valid(int slot) { return slot >= 0 && slot < TEXTURE_SLOT_COUNT; }
+
+// Writes the pixels at the pitch the lock reports; false when the lock fails.
+bool fill_texture(IDirect3DTexture9* texture, int width, int height, const void* pixels, int bits) {
+  D3DLOCKED_RECT locked;
+  if (FAILED(texture->LockRect(0, &locked, nullptr, 0))) return false;
+  auto* out = static_cast<uint8_t*>(locked.pBits);
+  for (int y = 0; y < height; ++y, out += locked.Pitch) {
+    if (bits == 16) {
+      const Pixel16* in = static_cast<const Pixel16*>(pixels) + static_cast<size_t>(y) * width;
+      auto* row = reinterpret_cast<uint16_t*>(out);
+      for (int x = 0; x < width; ++x) row[x] = a1r5g5b5_of(in[x]);
+    } else {
+      const Colour32* in = static_cast<const Colour32*>(pixels) + static_cast<size_t>(y) * width;
+      auto* row = reinterpret_cast<D3DCOLOR*>(out);
+      for (int x = 0; x < width; ++x) row[x] = diffuse_of(in[x]);
+    }
+  }
+  texture->UnlockRect(0);
+  return true;
+}
+
+// A new strip never joins an open one.
+void open_strip(int textured) {
+  if (d3d_backend.open_kind == KIND_STRIP) flush();
+  open_primitive(KIND_STRIP, textured);
+}
+
+}  // namespace
+
+void renderer_init() {
+  renderer_shutdown();
+  D3DBackend& b = d3d_backend;
+  b.batch_write = b.batch;
+  b.batch_count = 0;
+  b.open_kind = KIND_NONE;
+  b.open_textured = 0;
+  b.scene_open = 0;
+  b.current_slot = 0;
+  b.texturing_on = 0;
+  b.x_offset = 0;
+  b.y_offset = 0;
+  for (int i = 0; i < TEXTURE_SLOT_COUNT; ++i) {
+    b.textures[i] = nullptr;
+    b.slot_size[i] = {0, 0};
+  }
+  SDL_Surface* screen = SDL_GetVideoSurface();
+  if (!screen) return;
+  b.d3d = Direct3DCreate9(D3D_SDK_VERSION);
+  if (!b.d3d) return;
+  D3DDISPLAYMODE mode;
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  HWND window = nullptr;
+  if (SDL_GetWMInfo(&info) > 0) window = reinterpret_cast<HWND>(info.info.x11.window);
+  D3DPRESENT_PARAMETERS parameters{};
+  parameters.BackBufferWidth = static_cast<UINT>(screen->w);
+  parameters.BackBufferHeight = static_cast<UINT>(screen->h);
+  parameters.BackBufferCount = 1;
+  parameters.MultiSampleType = D3DMULTISAMPLE_NONE;
+  parameters.SwapEffect = D3DSWAPEFFECT_DISCARD;
+  parameters.hDeviceWindow = window;
+  parameters.Windowed = (screen->flags & SDL_FULLSCREEN) ? 0 : 1;
+  parameters.EnableAutoDepthStencil = 1;
+  parameters.AutoDepthStencilFormat = D3DFMT_D16;
+  parameters.Flags = 0;
+  parameters.FullScreen_RefreshRateInHz = 0;
+  parameters.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+  if (FAILED(b.d3d->GetAdapterDisplayMode(D3DADAPTER_DEFAULT, &mode)) ||
+      (parameters.BackBufferFormat = mode.Format,
+       FAILED(b.d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window,
+                                  D3DCREATE_HARDWARE_VERTEXPROCESSING, &parameters, &b.device)))) {
+    b.d3d->Release();
+    b.d3d = nullptr;
+    b.device = nullptr;
+    return;
+  }
+  b.viewport = {0, 0, parameters.BackBufferWidth, parameters.BackBufferHeight, 0.0f, 1.0f};
+  b.frame_width = screen->w;
+  b.frame_height = screen->h;
+  IDirect3DDevice9* d = b.device;
+  d->SetTexture(0, nullptr);
+  d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+  d->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+  d->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+  d->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+  d->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
+  d->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+  d->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP);
+  d->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_WRAP);
+  d->SetRenderState(D3DRS_LIGHTING, 0);
+  d->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  d->SetRenderState(D3DRS_ZENABLE, 1);
+  d->SetRenderState(D3DRS_ZWRITEENABLE, 1);
+  d->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESSEQUAL);
+  d->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+  d->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+  d->SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
+  b.device_ready = 1;
+}
+
+void renderer_shutdown() {
+  D3DBackend& b = d3d_backend;
+  if (!b.device_ready) return;
+  flush();
+  release_all_textures();
+  b.device_ready = 0;
+  b.device->Release();
+  b.device = nullptr;
+  b.d3d->Release();
+  b.d3d = nullptr;
+}
+
+void release_all_textures() {
+  D3DBackend& b = d3d_backend;
+  if (!b.device_ready) return;
+  for (IDirect3DTexture9*& texture : b.textures) {
+    if (texture) texture->Release();
+    texture = nullptr;
+  }
+}
+
+void set_depth_test(int on) {
+  if (!d3d_backend.device_ready) return;
+  d3d_backend.device->SetRenderState(D3DRS_ZFUNC, on ? D3DCMP_LESSEQUAL : D3DCMP_ALWAYS);
+}
+
+void set_smooth_shading(int on) {
+  D3DBackend& b = d3d_backend;
+  if (!b.device_ready) return;
+  flush();
+  b.device->SetRenderState(D3DRS_SHADEMODE, on ? D3DSHADE_GOURAUD : D3DSHADE_FLAT);
+}
+
+void set_blend(int on) {
+  if (!d3d_backend.device_ready) return;
+  d3d_backend.device->SetRenderState(D3DRS_ALPHABLENDENABLE, on ? 1 : 0);
+}
+
+void set_alpha_test(int on) {
+  D3DBackend& b = d3d_backend;
+  if (!b.device_ready) return;
+  b.device->SetRenderState(D3DRS_ALPHABLENDENABLE, on ? 1 : 0);
+}
+
+void clear_screen(Colour32 colour) {
+  if (!d3d_backend.device_ready) return;
+  d3d_backend.device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, diffuse_of(colour),
+                            1.0f, 0);
+}
+
+void clear_background(Colour32 colour) {
+  clear_screen(colour);
+  background_colour = colour;
+}
+
+void create_texture(int slot, int width, int height, const void* pixels, int bits) {
+  D3DBackend& b = d3d_backend;
+  if (!b.device_ready || !slot_valid(slot) || width <= 0 || height <= 0 || !pixels) return;
+  flush();
+  if (b.textures[slot]) b.textures[slot]->Release();
+  b.textures[slot] = nullptr;
+  if (bits == 16 || bits == 32) {
+    IDirect3DTexture9* texture = nullptr;
+    D3DFORMAT format = bits == 16 ? D3DFMT_A1R5G5B5 : D3DFMT_A8R8G8B8;
+    if (FAILED(b.device->CreateTexture(static_cast<UINT>(width), static_cast<UINT>(height), 1,
+                                       D3DUSAGE_DYNAMIC, format, D3DPOOL_DEFAULT, &texture,
+                                       nullptr))) {
+      return;
+    }
+    b.textures[slot] = texture;
+    if (!fill_texture(texture, width, height, pixels, bits)) return;
+  }
+  b.slot_size[slot] = {width, height};
+  // The current slot names its newest texture, as in the OpenGL build.
+  if (slot == b.current_slot && b.texturing_on) b.device->SetTexture(0, b.textures[slot]);
+}
+
+void bind_texture(int slot) {
+  D3DBackend& b = d3d_backend;
+  if (!b.device_ready || !slot_valid(slot)) return;
+  flush();
+  b.device->SetTexture(0, b.textures[slot]);
+  b.current_slot = slot;
+  b.texturing_on = 1;
+}
+
+void strip_begin(ScreenVertex a, ScreenVertex b, ScreenVertex c) {
+  if (!d3d_backend.device_ready) return;
+  open_strip(0);
+  put(a), put(b), put(c);
+  d3d_backend.batch_count += 1;
+}
+
+void strip_begin_textured(TexturedVertex a, TexturedVertex b, TexturedVertex c) {
+  if (!d3d_backend.device_ready) return;
+  open_strip(1);
+  put(a), put(b), put(c);
+  d3d_backend.batch_count += 1;
+}
+
+void strip_add(ScreenVertex v) {
+  if (!d3d_backend.device_ready || d3d_backend.open_kind != KIND_STRIP) return;
+  reserve(1);
+  put(v);
+  d3d_backend.batch_count += 1;
+}
+
+void strip_add_textured(TexturedVertex v) {
+  if (!d3d_backend.device_ready || d3d_backend.open_kind != KIND_STRIP) return;
+  reserve(1);
+  put(v);
+  d3d_backend.batch_count += 1;
+}
+
+void strip_end() {
+  if (d3d_backend.device_ready) flush();
+}
+
+void draw_triangle(ScreenVertex a, ScreenVertex b, ScreenVertex c) {
+  if (!d3d_backend.device_ready) return;
+  open_primitive(KIND_TRIANGLES, 0);
+  reserve(3);
+  put(a), put(b), put(c);
+  d3d_backend.batch_count += 1;
+}
+
+void fill_rect(Colour32 colour, int x0, int y0, int x1, int y1, int depth) {
+  if (!d3d_backend.device_ready) return;
+  strip_rect(colour, x0, y0, 0.0f, 0.0f, x1, y1, 0.0f, 0.0f, depth, 0);
+}
+
+void draw_rect_uv(Colour32 colour, int x0, int y0, float tex_u0, float tex_v0, int x1, int y1,
+                  float tex_u1, float tex_v1, int depth) {
+  if (!d3d_backend.device_ready) return;
+  strip_rect(colour, x0, y0, tex_u0, tex_v0, x1, y1, tex_u1, tex_v1, depth, 1);
+}
+
+void draw_rect_texels(Colour32 colour, int x0, int y0, int tu0, int tv0, int x1, int y1, int tu1,
+                      int tv1, int depth) {
+  D3DBackend& b = d3d_backend;
+  if (!b.device_ready) return;
+  SlotSize size = b.slot_size[b.current_slot];
+  strip_rect(colour, x0, y0, texel_ratio(tu0, size.width), texel_ratio(tv0, size.height), x1, y1,
+             texel_ratio(tu1, size.width), texel_ratio(tv1, size.height), depth, 1);
+}
+
+void flush_batch() {
+  if (d3d_backend.device_ready) flush();
+}
+
 void set_gamma(float) {}
-void set_viewport(int, int, int, int) {}
-void clear_depth() {}
-void present_frame() { SDL_Flip(SDL_GetVideoSurface()); }
+
+void set_viewport(int x, int y, int width, int height) {
+  D3DBackend& b = d3d_backend;
+  if (!b.device_ready || x < 0 || y < 0 || width <= 0 || height <= 0) return;
+  b.viewport = {static_cast<DWORD>(x), static_cast<DWORD>(y), static_cast<DWORD>(width),
+                static_cast<DWORD>(height), 0.0f, 1.0f};
+  b.x_offset = width > VIRTUAL_WIDTH ? (width - VIRTUAL_WIDTH) >> 1 : x;
+  b.y_offset = y;
+  b.device->SetViewport(&b.viewport);
+}
+
+void clear_depth() {
+  if (!d3d_backend.device_ready) return;
+  d3d_backend.device->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+}
+
+void present_frame() {
+  D3DBackend& b = d3d_backend;
+  if (!b.device_ready) return;
+  flush();
+  if (b.scene_open) {
+    b.device->EndScene();
+    b.scene_open = 0;
+  }
+  b.device->Present(nullptr, nullptr, nullptr, nullptr);
+}
+
 uint32_t renderer_window_flags() { return 0; }
 int renderer_depth_reversed() { return 1; }
+
+int renderer_read_frame(Colour32* pixels, int width, int height) {
+  D3DBackend& b = d3d_backend;
+  if (!b.device_ready || !pixels || width <= 0 || height <= 0 || width > b.frame_width ||
+      height > b.frame_height) {
+    return -1;
+  }
+  IDirect3DSurface9* surface = nullptr;
+  if (FAILED(b.device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &surface))) return -1;
+  D3DLOCKED_RECT locked;
+  if (FAILED(surface->LockRect(&locked, nullptr, D3DLOCK_READONLY))) {
+    surface->Release();
+    return -1;
+  }
+  for (int y = 0; y < height; ++y) {
+    const auto* row = reinterpret_cast<const D3DCOLOR*>(static_cast<const uint8_t*>(locked.pBits) +
+                                                        static_cast<size_t>(y) * locked.Pitch);
+    for (int x = 0; x < width; ++x) {
+      pixels[static_cast<size_t>(y) * width + x] = 0xFF000000u | diffuse_of(row[x]);
+    }
+  }
+  surface->UnlockRect();
+  surface->Release();
+  return 0;
+}

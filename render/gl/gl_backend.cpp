@@ -1,32 +1,322 @@
-// OpenGL backend (first cut: opens the window and presents; drawing comes with the renderer step).
+// The OpenGL 1.1 backend of the renderer contract: immediate mode on the SDL 1.2 OpenGL window,
+// positions mapped to device coordinates through precomputed tables.
 #include <SDL/SDL.h>
+#include <SDL/SDL_opengl.h>
+
+#include <cstdint>
 
 #include "render/renderer.h"
 
-void renderer_init() {}
-void renderer_shutdown() {}
-void release_all_textures() {}
-void set_depth_test(int) {}
-void set_smooth_shading(int) {}
-void set_blend(int) {}
-void set_alpha_test(int) {}
-void clear_screen(Colour32) {}
-void clear_background(Colour32 colour) { background_colour = colour; }
-void create_texture(int, int, int, const void*, int) {}
-void bind_texture(int) {}
-void strip_begin(ScreenVertex, ScreenVertex, ScreenVertex) {}
-void strip_begin_textured(TexturedVertex, TexturedVertex, TexturedVertex) {}
-void strip_add(ScreenVertex) {}
-void strip_add_textured(TexturedVertex) {}
-void strip_end() {}
-void draw_triangle(ScreenVertex, ScreenVertex, ScreenVertex) {}
-void fill_rect(Colour32, int, int, int, int, int) {}
-void draw_rect_uv(Colour32, int, int, float, float, int, int, float, float, int) {}
-void draw_rect_texels(Colour32, int, int, int, int, int, int, int, int, int) {}
-void flush_batch() {}
-void set_gamma(float) {}
-void set_viewport(int, int, int, int) {}
-void clear_depth() {}
+namespace {
+
+// Kinds of the open primitive.
+constexpr int KIND_NONE = 0;
+constexpr int KIND_QUADS = 1;
+constexpr int KIND_TRIANGLES = 2;
+constexpr int KIND_STRIP = 3;
+constexpr int POSITION_TABLE_SIZE = 2048;
+// Positions -512..1535 index the tables directly; others wrap around.
+constexpr int POSITION_TABLE_BIAS = 512;
+
+struct SlotSize {
+  int32_t width, height;
+};
+
+struct GlBackend {
+  GLuint gl_texture_names[TEXTURE_SLOT_COUNT];
+  int gl_texture_live[TEXTURE_SLOT_COUNT];
+  SlotSize slot_size[TEXTURE_SLOT_COUNT];
+  int open_kind;
+  int texturing_on;
+  int current_slot;
+  float colour_table[256];                  // i x 0.0039: 255 gives 0.9945, not 1.0
+  float x_table[POSITION_TABLE_SIZE];       // (i - 832) / 320
+  float y_table[POSITION_TABLE_SIZE];       // (i - 752) / -240
+};
+
+GlBackend gl_backend;
+
+void close_primitive() {
+  if (gl_backend.open_kind != KIND_NONE) glEnd();
+  gl_backend.open_kind = KIND_NONE;
+}
+
+void open_primitive(int kind, int textured) {
+  GlBackend& b = gl_backend;
+  if (b.open_kind != KIND_NONE && (b.open_kind != kind || textured != b.texturing_on)) {
+    close_primitive();
+  }
+  if (textured != b.texturing_on) {
+    close_primitive();
+    if (textured) {
+      glEnable(GL_TEXTURE_2D);
+    } else {
+      glDisable(GL_TEXTURE_2D);
+    }
+    b.texturing_on = textured;
+  }
+  if (b.open_kind != KIND_NONE) return;
+  b.open_kind = kind;
+  glBegin(kind == KIND_QUADS ? GL_QUADS : kind == KIND_TRIANGLES ? GL_TRIANGLES : GL_TRIANGLE_STRIP);
+}
+
+void put_colour(Colour32 colour) {
+  const float* t = gl_backend.colour_table;
+  glColor4f(t[colour & 255], t[(colour >> 8) & 255], t[(colour >> 16) & 255], t[colour >> 24]);
+}
+
+void put_position(int x, int y, int depth) {
+  const GlBackend& b = gl_backend;
+  float z = static_cast<float>(static_cast<double>(depth) * static_cast<double>(DEPTH_SCALE));
+  // Unsigned, so that wrapping any int around the table is defined.
+  constexpr uint32_t MASK = POSITION_TABLE_SIZE - 1;
+  glVertex3f(b.x_table[(static_cast<uint32_t>(x) + POSITION_TABLE_BIAS) & MASK],
+             b.y_table[(static_cast<uint32_t>(y) + POSITION_TABLE_BIAS) & MASK], z);
+}
+
+void put(const ScreenVertex& v) {
+  put_colour(v.colour);
+  put_position(v.x, v.y, v.depth);
+}
+
+void put(const TexturedVertex& v) {
+  put_colour(v.colour);
+  glTexCoord2f(v.u, v.v);
+  put_position(v.x, v.y, v.depth);
+}
+
+// A new strip never joins an open one.
+void open_strip(int textured) {
+  if (gl_backend.open_kind == KIND_STRIP) close_primitive();
+  open_primitive(KIND_STRIP, textured);
+}
+
+void textured_rect(Colour32 colour, int x0, int y0, float u0, float v0, int x1, int y1, float u1,
+                   float v1, int depth) {
+  open_primitive(KIND_QUADS, 1);
+  put(TexturedVertex{colour, x0, y0, depth, u0, v0});
+  put(TexturedVertex{colour, x1, y0, depth, u1, v0});
+  put(TexturedVertex{colour, x1, y1, depth, u1, v1});
+  put(TexturedVertex{colour, x0, y1, depth, u0, v1});
+  close_primitive();
+}
+
+// texel / recorded size; an empty slot has no size and maps every texel to 0.
+float texel_ratio(int texel, int32_t size) {
+  return size > 0 ? static_cast<float>(texel) / static_cast<float>(size) : 0.0f;
+}
+
+bool slot_valid(int slot) { return slot >= 0 && slot < TEXTURE_SLOT_COUNT; }
+
+}  // namespace
+
+void renderer_init() {
+  GlBackend& b = gl_backend;
+  glDepthFunc(GL_LEQUAL);
+  glEnable(GL_DEPTH_TEST);
+  glShadeModel(GL_SMOOTH);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glMatrixMode(GL_MODELVIEW);
+  glShadeModel(GL_FLAT);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_LIGHTING);
+  glColor4f(1, 1, 1, 1);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glEnable(GL_BLEND);
+  glDisable(GL_ALPHA_TEST);
+  glEnable(GL_TEXTURE_2D);
+  glGenTextures(TEXTURE_SLOT_COUNT, b.gl_texture_names);
+  for (int i = 0; i < TEXTURE_SLOT_COUNT; ++i) {
+    b.gl_texture_live[i] = 1;
+    b.slot_size[i] = {0, 0};
+  }
+  glDisable(GL_TEXTURE_2D);
+  b.texturing_on = 0;
+  b.open_kind = KIND_NONE;
+  b.current_slot = 0;
+  for (int i = 0; i < 256; ++i) {
+    b.colour_table[i] = static_cast<float>(i * static_cast<long double>(0.0039f));
+  }
+  for (int i = 0; i < POSITION_TABLE_SIZE; ++i) {
+    b.x_table[i] = static_cast<float>((i - 832) / 320.0L);
+    b.y_table[i] = static_cast<float>((i - 752) / -240.0L);
+  }
+  glLoadIdentity();
+}
+
+void renderer_shutdown() {
+  close_primitive();
+  release_all_textures();
+}
+
+void release_all_textures() {
+  GlBackend& b = gl_backend;
+  glDeleteTextures(TEXTURE_SLOT_COUNT, b.gl_texture_names);
+  for (int i = 0; i < TEXTURE_SLOT_COUNT; ++i) {
+    b.gl_texture_names[i] = 0;
+    b.gl_texture_live[i] = 0;
+  }
+}
+
+void set_depth_test(int on) {
+  if (on) {
+    glEnable(GL_DEPTH_TEST);
+  } else {
+    glDisable(GL_DEPTH_TEST);
+  }
+}
+
+void set_smooth_shading(int on) {
+  close_primitive();
+  glShadeModel(on ? GL_SMOOTH : GL_FLAT);
+}
+
+void set_blend(int on) {
+  if (on) {
+    glEnable(GL_BLEND);
+  } else {
+    glDisable(GL_BLEND);
+  }
+}
+
+void set_alpha_test(int on) {
+  if (on) {
+    glEnable(GL_ALPHA_TEST);
+  } else {
+    glDisable(GL_ALPHA_TEST);
+  }
+}
+
+void clear_screen(Colour32 colour) {
+  glClearColor((colour & 255) / 255.0f, ((colour >> 8) & 255) / 255.0f,
+               ((colour >> 16) & 255) / 255.0f, 1);
+  glClearDepth(1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
+void clear_background(Colour32 colour) {
+  set_smooth_shading(0);
+  const float* t = gl_backend.colour_table;
+  glClearColor(t[colour & 255], t[(colour >> 8) & 255], t[(colour >> 16) & 255], 1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  background_colour = colour;
+}
+
+void create_texture(int slot, int width, int height, const void* pixels, int bits) {
+  GlBackend& b = gl_backend;
+  if (!slot_valid(slot) || width <= 0 || height <= 0 || !pixels) return;
+  close_primitive();
+  if (b.gl_texture_live[slot]) glDeleteTextures(1, &b.gl_texture_names[slot]);
+  b.gl_texture_live[slot] = 1;
+  glGenTextures(1, &b.gl_texture_names[slot]);
+  glBindTexture(GL_TEXTURE_2D, b.gl_texture_names[slot]);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+  if (bits == 16) {
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB5_A1, width, height, 0, GL_RGBA,
+                 GL_UNSIGNED_SHORT_1_5_5_5_REV, pixels);
+  } else if (bits == 32) {
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+  }
+  b.slot_size[slot] = {width, height};
+  // Drawing goes on with the current slot, whatever slot was just created.
+  glBindTexture(GL_TEXTURE_2D, b.gl_texture_names[b.current_slot]);
+}
+
+void bind_texture(int slot) {
+  GlBackend& b = gl_backend;
+  if (!slot_valid(slot)) return;
+  close_primitive();
+  glEnable(GL_TEXTURE_2D);
+  glBindTexture(GL_TEXTURE_2D, b.gl_texture_names[slot]);
+  b.current_slot = slot;
+  b.texturing_on = 1;
+}
+
+void strip_begin(ScreenVertex a, ScreenVertex b, ScreenVertex c) {
+  open_strip(0);
+  put(a), put(b), put(c);
+}
+
+void strip_begin_textured(TexturedVertex a, TexturedVertex b, TexturedVertex c) {
+  open_strip(1);
+  put(a), put(b), put(c);
+}
+
+void strip_add(ScreenVertex v) {
+  if (gl_backend.open_kind == KIND_STRIP) put(v);
+}
+
+void strip_add_textured(TexturedVertex v) {
+  if (gl_backend.open_kind == KIND_STRIP) put(v);
+}
+
+void strip_end() { close_primitive(); }
+
+void draw_triangle(ScreenVertex a, ScreenVertex b, ScreenVertex c) {
+  open_primitive(KIND_TRIANGLES, 0);
+  put(a), put(b), put(c);
+}
+
+void fill_rect(Colour32 colour, int x0, int y0, int x1, int y1, int depth) {
+  open_primitive(KIND_QUADS, 0);
+  put_colour(colour);
+  put_position(x0, y0, depth);
+  put_position(x1, y0, depth);
+  put_position(x1, y1, depth);
+  put_position(x0, y1, depth);
+  close_primitive();
+}
+
+void draw_rect_uv(Colour32 colour, int x0, int y0, float tex_u0, float tex_v0, int x1, int y1,
+                  float tex_u1, float tex_v1, int depth) {
+  textured_rect(colour, x0, y0, tex_u0, tex_v0, x1, y1, tex_u1, tex_v1, depth);
+}
+
+void draw_rect_texels(Colour32 colour, int x0, int y0, int tu0, int tv0, int x1, int y1, int tu1,
+                      int tv1, int depth) {
+  SlotSize size = gl_backend.slot_size[gl_backend.current_slot];
+  textured_rect(colour, x0, y0, texel_ratio(tu0, size.width), texel_ratio(tv0, size.height), x1,
+                y1, texel_ratio(tu1, size.width), texel_ratio(tv1, size.height), depth);
+}
+
+void flush_batch() { close_primitive(); }
+
+void set_gamma(float scale) {
+  glPixelTransferf(GL_RED_SCALE, scale);
+  glPixelTransferf(GL_GREEN_SCALE, scale);
+  glPixelTransferf(GL_BLUE_SCALE, scale);
+}
+
+void set_viewport(int x, int y, int width, int height) { glViewport(x, y, width, height); }
+
+void clear_depth() {
+  glClearDepth(1);
+  glClear(GL_DEPTH_BUFFER_BIT);
+}
+
 void present_frame() { SDL_GL_SwapBuffers(); }
+
 uint32_t renderer_window_flags() { return SDL_OPENGL; }
 int renderer_depth_reversed() { return 0; }
+
+int renderer_read_frame(Colour32* pixels, int width, int height) {
+  SDL_Surface* screen = SDL_GetVideoSurface();
+  if (!screen || !pixels || width <= 0 || height <= 0 || width > screen->w || height > screen->h) {
+    return -1;
+  }
+  close_primitive();
+  // Rows arrive bottom first.
+  glReadBuffer(GL_BACK);
+  glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  for (int y = 0; y < height; ++y) {
+    glReadPixels(0, screen->h - 1 - y, width, 1, GL_RGBA, GL_UNSIGNED_BYTE,
+                 pixels + static_cast<size_t>(y) * width);
+  }
+  for (int i = 0; i < width * height; ++i) pixels[i] |= 0xFF000000u;
+  return 0;
+}

@@ -39,6 +39,9 @@ ChildRun start_program(const std::string& program, const std::string& folder) {
   return {pid, fds[0]};
 }
 
+// Windows come and go while SDL sets its mode; a request on a vanished one is not a failure.
+int ignore_x_error(Display*, XErrorEvent*) { return 0; }
+
 // The top-level window titled "Strumdeck PC", or 0 when none appears within ten seconds.
 Window find_game_window(Display* display) {
   for (int attempt = 0; attempt < 100; ++attempt) {
@@ -98,17 +101,30 @@ TEST_P(ProgramLifecycle, StartsAndEndsCleanly) {
 
   Display* display = XOpenDisplay(nullptr);
   ASSERT_NE(display, nullptr);
+  XSetErrorHandler(ignore_x_error);
   Window window = find_game_window(display);
   EXPECT_NE(window, 0u) << "no window titled \"Strumdeck PC\"";
   usleep(300000);  // let the outer loop run a few frames
-  switch (ending) {
-    case Ending::SIGTERM_SIGNAL: kill(run.pid, SIGTERM); break;
-    case Ending::SIGINT_SIGNAL: kill(run.pid, SIGINT); break;
-    case Ending::WINDOW_CLOSE: send_window_close(display, window); break;
+  auto send_ending = [&] {
+    switch (ending) {
+      case Ending::SIGTERM_SIGNAL: kill(run.pid, SIGTERM); break;
+      case Ending::SIGINT_SIGNAL: kill(run.pid, SIGINT); break;
+      case Ending::WINDOW_CLOSE: send_window_close(display, find_game_window(display)); break;
+    }
+  };
+  int status = 0;
+  pid_t ended = 0;
+  for (int waited_ms = 0; waited_ms < 10000 && ended == 0; waited_ms += 50) {
+    if (waited_ms % 2000 == 0) send_ending();  // again if the first came before the window was ready
+    usleep(50000);
+    ended = waitpid(run.pid, &status, WNOHANG);
+  }
+  if (ended == 0) {
+    kill(run.pid, SIGKILL);
+    waitpid(run.pid, &status, 0);
+    ADD_FAILURE() << "the program did not end within 10 s";
   }
   std::string output = read_all(run.out_fd);
-  int status = 0;
-  waitpid(run.pid, &status, 0);
   XCloseDisplay(display);
 
   ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);

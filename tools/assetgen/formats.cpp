@@ -121,13 +121,22 @@ Bytes encode_spf1(const std::vector<Canvas>& frames) {
   return b;
 }
 
+static void malformed(const char* what) {
+  std::fprintf(stderr, "assetgen: the %s just written does not decode\n", what);
+  std::exit(1);
+}
+
 Canvas decode_bmp_image(const Bytes& f, bool index0_transparent) {
+  if (f.size() < 54) malformed("bitmap");
   int w = static_cast<int>(get32(f, 18)), h = static_cast<int>(get32(f, 22));
   int bits = f[28] | f[29] << 8;
   uint32_t colours = get32(f, 46);
   if (colours == 0 && bits <= 8) colours = 1u << bits;
+  if (w <= 0 || h <= 0 || w > 4096 || h > 4096 || (bits != 4 && bits != 8 && bits != 24) || colours > 256)
+    malformed("bitmap");
   size_t pixels = 54 + 4 * static_cast<size_t>(bits <= 8 ? colours : 0);
   size_t row_bytes = ((static_cast<size_t>(w) * bits + 31) / 32) * 4;
+  if (pixels + row_bytes * h > f.size()) malformed("bitmap");
   Canvas c = canvas_make(w, h, {0, 0, 0, 1});
   for (int y = 0; y < h; ++y) {
     const uint8_t* row = f.data() + pixels + row_bytes * (h - 1 - y);
@@ -151,11 +160,15 @@ Canvas decode_bmp_image(const Bytes& f, bool index0_transparent) {
 
 std::vector<Canvas> decode_spf1_frames(const Bytes& p) {
   std::vector<Canvas> frames;
+  if (p.size() < 1036) malformed("sprite pack");
   uint32_t n = get32(p, 1032);
   size_t at = 1036;
   for (uint32_t i = 0; i < n; ++i) {
+    if (at + 8 > p.size()) malformed("sprite pack");
     int w = static_cast<int>(get32(p, at)), h = static_cast<int>(get32(p, at + 4));
     at += 8;
+    if (w <= 0 || h <= 0 || w > 256 || h > 256 || at + static_cast<size_t>(w) * h > p.size())
+      malformed("sprite pack");
     Canvas c = canvas_make(w, h, {0, 0, 0, 0});
     for (int k = 0; k < w * h; ++k) {
       const uint8_t* e = p.data() + 8 + 4 * p[at + k];

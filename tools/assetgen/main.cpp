@@ -28,7 +28,7 @@ static void check_size(const char* name, const Bytes& bytes, size_t expected) {
 static void emit_array(const char* file, const char* what, const char* symbol, const char* size_name,
                        const Bytes& bytes) {
   std::string decl = std::string("const uint8_t ") + symbol + "[" + size_name + "]";
-  write_file(generated_dir + "/" + file, array_source(what, decl, bytes, false));
+  write_file(generated_dir + "/" + file, array_source(std::string("Built-in ") + symbol + ": " + what, decl, bytes, false));
 }
 
 // index0_transparent: shown on the sheet as the game decodes it.
@@ -114,14 +114,14 @@ static void emit_samples() {
   s += "// do not edit).\n#include \"assets/builtin_assets.h\"\n\n";
   std::string table = "const BuiltinSample builtin_samples[BUILTIN_SAMPLE_COUNT] = {\n";
   for (int i = 0; i < SAMPLE_COUNT; ++i) {
-    const SampleSpec& spec = SAMPLE_SPECS[i];
-    check_size(spec.name, samples[i], static_cast<size_t>(spec.length));
-    std::string name = "effect_" + std::to_string(spec.effect_index);
-    std::string body = array_source("", "static const int8_t " + name + "[" + std::to_string(spec.length) + "]",
+    const SampleInfo& info = SAMPLE_TABLE[i];
+    check_size(info.name, samples[i], static_cast<size_t>(info.length));
+    std::string name = "effect_" + std::to_string(info.effect_index);
+    std::string body = array_source("", "static const int8_t " + name + "[" + std::to_string(info.length) + "]",
                                     samples[i], true);
     body = body.substr(body.find("static const"));  // drop the per-array file header
-    s += "// " + std::string(spec.name) + ", played at " + std::to_string(spec.play_rate) + " Hz.\n" + body + "\n";
-    table += "    {" + std::to_string(spec.effect_index) + ", " + name + ", " + std::to_string(spec.length) + "},\n";
+    s += "// " + std::string(info.name) + ", played at " + std::to_string(info.play_rate) + " Hz.\n" + body + "\n";
+    table += "    {" + std::to_string(info.effect_index) + ", " + name + ", " + std::to_string(info.length) + "},\n";
   }
   s += table + "};\n";
   write_file(generated_dir + "/samples.cpp", s);
@@ -148,12 +148,14 @@ int main(int argc, char** argv) {
   const char* n0[3] = {"neck_bmp_n0a", "neck_bmp_n0b", "neck_bmp_n0c"};
   const char* n1[3] = {"neck_bmp_n1a", "neck_bmp_n1b", "neck_bmp_n1c"};
   for (int f = 0; f < 3; ++f) {
-    std::string file0 = std::string("neck_n0") + static_cast<char>('a' + f) + ".cpp";
-    std::string file1 = std::string("neck_n1") + static_cast<char>('a' + f) + ".cpp";
-    necks.push_back(emit_bmp(file0.c_str(), "rosewood neck", n0[f], "NECK_BMP8_SIZE", NECK_BMP8_SIZE,
+    std::string file = std::string("neck_n0") + static_cast<char>('a' + f) + ".cpp";
+    necks.push_back(emit_bmp(file.c_str(), "rosewood neck", n0[f], "NECK_BMP8_SIZE", NECK_BMP8_SIZE,
                              encode_bmp_indexed(draw_neck(0, f), 8, false, NECK_BMP8_SIZE), 2));
-    necks.push_back(emit_bmp(file1.c_str(), "maple neck", n1[f], "NECK_BMP4_SIZE", NECK_BMP4_SIZE,
-             encode_bmp_indexed(draw_neck(1, f), 4, false, NECK_BMP4_SIZE), 2));
+  }
+  for (int f = 0; f < 3; ++f) {
+    std::string file = std::string("neck_n1") + static_cast<char>('a' + f) + ".cpp";
+    necks.push_back(emit_bmp(file.c_str(), "maple neck", n1[f], "NECK_BMP4_SIZE", NECK_BMP4_SIZE,
+                             encode_bmp_indexed(draw_neck(1, f), 4, false, NECK_BMP4_SIZE), 2));
   }
   Bytes ebony = emit_bmp("neck_n2a.cpp", "ebony neck", "neck_bmp_n2a", "NECK_BMP24_SIZE", NECK_BMP24_SIZE,
            encode_bmp24(draw_neck(2, 0)), 2);
@@ -192,7 +194,7 @@ int main(int argc, char** argv) {
   std::vector<SheetItem> mocks;
   mocks.push_back({"mock: title screen", {mock_title_screen(pack_a, pack_b)}, 1});
   mocks.push_back({"mock: main menu panel", {mock_menu_screen(pack_a, decode_bmp_image(emblem, true), font)}, 1});
-  const Canvas neck_images[3] = {decode_bmp_image(necks[0]), decode_bmp_image(necks[1]), decode_bmp_image(ebony)};
+  const Canvas neck_images[3] = {decode_bmp_image(necks[0]), decode_bmp_image(necks[3]), decode_bmp_image(ebony)};
   const float neck_grey[3] = {128 * 9 / 16 / 255.0f, 176 * 9 / 16 / 255.0f, 176 * 9 / 16 / 255.0f};
   const float dial[3] = {72, 64, 64};
   for (int t = 0; t < 3; ++t) {

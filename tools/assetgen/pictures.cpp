@@ -273,7 +273,9 @@ Canvas draw_crowd(int pose) {
     for (int i = 0; i < count + 1; ++i) {
       float jitter = hash01(i, row, 7) - 0.5f;
       float cx = (i + 0.5f * (row % 2)) * W / count + jitter * 30;
-      float cy = base_y + jitter * 18;
+      // In the second pose part of the crowd is caught mid-jump.
+      float jump = (pose == 1 && hash01(i, row, 13) < 0.5f) ? size * 0.35f : 0.0f;
+      float cy = base_y + jitter * 18 - jump;
       Rgba light = rgb(LIGHTS[(i + row * 2) % 5]);
       Rgba body = mix(rgb(0x1A1024), rgb(0x403050), hash01(i, row, 3));
       bool arms_up = hash01(i, row, pose + 11) < (pose == 0 ? 0.25f : 0.6f);
@@ -489,6 +491,24 @@ static Canvas crop(const Canvas& src, int x0, int y0, int w, int h) {
 std::vector<Canvas> draw_frontend_pack_b() {
   Canvas scene = draw_title_scene();
   return {resample(crop(scene, 0, 0, 1280, 256), 128, 32), resample(crop(scene, 0, 256, 1280, 256), 128, 64)};
+}
+
+// A dark rim around everything drawn, so figures read against the dark stage.
+static void add_outline(Canvas& c, int radius, Rgba colour) {
+  Canvas src = c;
+  for (int y = 0; y < c.h; ++y) {
+    for (int x = 0; x < c.w; ++x) {
+      if (src.at(x, y).a >= 0.5f) continue;
+      bool near = false;
+      for (int dy = -radius; dy <= radius && !near; ++dy)
+        for (int dx = -radius; dx <= radius && !near; ++dx) {
+          int xx = x + dx, yy = y + dy;
+          if (dx * dx + dy * dy > radius * radius || xx < 0 || yy < 0 || xx >= c.w || yy >= c.h) continue;
+          near = src.at(xx, yy).a >= 0.5f;
+        }
+      if (near) c.at(x, y) = colour;
+    }
+  }
 }
 
 // Band figures. Side players are drawn on a 400 x 509 design canvas (the proportions of their
@@ -747,9 +767,14 @@ std::vector<Canvas> draw_band_pack(int lineup) {
       {34, -10, 0, 6, 0.55f, 10, 30},  // jump
   };
   std::vector<Canvas> frames;
-  for (int f = 0; f < 4; ++f) frames.push_back(resample(draw_side_player(guitarist, guitar_poses[f], f), 128, 128));
-  for (int f = 0; f < 4; ++f) frames.push_back(resample(draw_drummer(kit, f), 128, 128));
-  for (int f = 0; f < 4; ++f) frames.push_back(resample(draw_side_player(bassist, bass_poses[f], f), 128, 128));
+  Rgba rim = rgb(0x0A0610);
+  auto finish = [&](Canvas c) {
+    add_outline(c, 6, rim);
+    return resample(c, 128, 128);
+  };
+  for (int f = 0; f < 4; ++f) frames.push_back(finish(draw_side_player(guitarist, guitar_poses[f], f)));
+  for (int f = 0; f < 4; ++f) frames.push_back(finish(draw_drummer(kit, f)));
+  for (int f = 0; f < 4; ++f) frames.push_back(finish(draw_side_player(bassist, bass_poses[f], f)));
   return frames;
 }
 

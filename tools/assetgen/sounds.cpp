@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
-const SampleSpec SAMPLE_SPECS[SAMPLE_COUNT] = {
+const SampleInfo SAMPLE_TABLE[SAMPLE_COUNT] = {
     {0, 17133, 44100, "bad strum scrape 1"}, {1, 11243, 44100, "bad strum scrape 2"},
     {2, 12179, 44100, "bad strum scrape 3"}, {4, 33458, 44100, "missed note thud"},
     {5, 8000, 8000, "power chord stab"},     {6, 10976, 22050, "count-in tick"},
@@ -287,15 +287,15 @@ static Bytes crowd(int length, int rate, CrowdMood mood, uint32_t seed) {
 
 std::vector<Bytes> synthesize_samples() {
   std::vector<Bytes> out;
-  out.push_back(bad_strum(SAMPLE_SPECS[0].length, 0));
-  out.push_back(bad_strum(SAMPLE_SPECS[1].length, 1));
-  out.push_back(bad_strum(SAMPLE_SPECS[2].length, 2));
-  out.push_back(miss_thud(SAMPLE_SPECS[3].length));
-  out.push_back(power_chord(SAMPLE_SPECS[4].length, SAMPLE_SPECS[4].play_rate));
-  out.push_back(count_tick(SAMPLE_SPECS[5].length, SAMPLE_SPECS[5].play_rate));
-  out.push_back(bonus_tick(SAMPLE_SPECS[6].length, SAMPLE_SPECS[6].play_rate));
-  out.push_back(crowd(SAMPLE_SPECS[7].length, SAMPLE_SPECS[7].play_rate, CrowdMood::Cheer, 0xC4EE12u));
-  out.push_back(crowd(SAMPLE_SPECS[8].length, SAMPLE_SPECS[8].play_rate, CrowdMood::Excited, 0xE4C17Eu));
-  out.push_back(crowd(SAMPLE_SPECS[9].length, SAMPLE_SPECS[9].play_rate, CrowdMood::Boo, 0xB00B00u));
+  out.push_back(bad_strum(SAMPLE_TABLE[0].length, 0));
+  out.push_back(bad_strum(SAMPLE_TABLE[1].length, 1));
+  out.push_back(bad_strum(SAMPLE_TABLE[2].length, 2));
+  out.push_back(miss_thud(SAMPLE_TABLE[3].length));
+  out.push_back(power_chord(SAMPLE_TABLE[4].length, SAMPLE_TABLE[4].play_rate));
+  out.push_back(count_tick(SAMPLE_TABLE[5].length, SAMPLE_TABLE[5].play_rate));
+  out.push_back(bonus_tick(SAMPLE_TABLE[6].length, SAMPLE_TABLE[6].play_rate));
+  out.push_back(crowd(SAMPLE_TABLE[7].length, SAMPLE_TABLE[7].play_rate, CrowdMood::Cheer, 0xC4EE12u));
+  out.push_back(crowd(SAMPLE_TABLE[8].length, SAMPLE_TABLE[8].play_rate, CrowdMood::Excited, 0xE4C17Eu));
+  out.push_back(crowd(SAMPLE_TABLE[9].length, SAMPLE_TABLE[9].play_rate, CrowdMood::Boo, 0xB00B00u));
   return out;
 }

@@ -4,13 +4,13 @@
 
 #include "tools/assetgen/formats.h"
 
-struct SampleSpec {
+struct SampleInfo {
   int effect_index;  // slot in the game's effect table
   int length;        // sample frames = bytes
   int play_rate;     // Hz the game plays it at (the rate it is synthesized for)
   const char* name;  // what a player hears
 };
 constexpr int SAMPLE_COUNT = 10;
-extern const SampleSpec SAMPLE_SPECS[SAMPLE_COUNT];
+extern const SampleInfo SAMPLE_TABLE[SAMPLE_COUNT];
 
 std::vector<Bytes> synthesize_samples();

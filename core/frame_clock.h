@@ -1,0 +1,38 @@
+// The 20 ms frame clock, the song clock that follows the audio, and the play loop.
+#pragma once
+#include <cstdint>
+
+#include "core/game_state.h"
+
+constexpr int32_t FRAME_WAITING = 1;         // the main thread waits for a tick; the clock may advance
+constexpr int32_t FRAME_DRAWING = 2;         // a frame is being drawn
+constexpr int32_t FRAME_ONLINE_WAIT = 0x80;  // the online start handshake wants a tick every 20 ms
+constexpr uint32_t FRAME_INTERVAL_MS = 20;
+
+extern SharedWord frame_flags;        // main thread
+extern int32_t last_resync_block;     // main thread: 2000 ms block of the last resync, -1 before
+extern int32_t online_start_phase;    // main thread: 0 none, 1 handshake due, 2 client announced
+
+// SDL timer callback (timer thread): paces the main thread and advances the song clock.
+uint32_t frame_clock_tick(uint32_t interval);
+
+// A chart position: whole rows and sixteenths of a row at the strike line.
+struct ChartPosition {
+  int32_t row;
+  int32_t frac;
+};
+
+// Song time in ms from the audio position: snaps the song clock at each new resync block and
+// otherwise keeps the timer's clock (main thread).
+int64_t song_time_from_audio(int32_t position_ms, int32_t period_ms);
+
+// Chart units (44100 per second at normal speed, scaled by speed_quarters / 4) rounded down to a
+// multiple of 1024, as rows of 4410 units and sixteenths.
+ChartPosition chart_position(int64_t time_ms, int32_t speed_quarters);
+
+// Computes the local players' chart positions and draws one play frame (main thread).
+void play_frame();
+
+// The main thread's loop while a song is requested or playing; returns once the worker has
+// stopped the song.
+void run_play_loop();

@@ -1,0 +1,115 @@
+// The main thread's side of a song: one play frame per tick, the online start, the song's end.
+#include <SDL/SDL.h>
+
+#include "audio/mixer.h"
+#include "core/events.h"
+#include "core/frame_clock.h"
+#include "core/play_sync.h"
+#include "core/startup.h"
+#include "frontend/online_wait_dialog.h"
+#include "online/online_game.h"
+
+namespace {
+
+// One pass of the online start handshake; true once both machines may start.
+bool online_start_ready(bool* abandon) {
+  session.paused = 1;
+  if (session.is_server.load()) {
+    if (online_wait_dialog("Waiting to the client (2)") == 1 || net_partner_gone(1)) {
+      net_server_give_up();
+      *abandon = true;
+      return false;
+    }
+    return net_server_ready() != 0;
+  }
+  if (online_start_phase == 1) {
+    net_client_announce_ready();
+    online_start_phase = 2;
+  }
+  if (online_wait_dialog("Waiting to the server (2)") == 1 || net_partner_gone(0)) {
+    net_client_give_up();
+    *abandon = true;
+    return false;
+  }
+  return net_client_started() != 0;
+}
+
+void abandon_online_start() {
+  session.paused = 0;
+  session.play_state = PLAY_STATE_RESULTS;
+  session.online_aborted = 1;
+  frame_flags = FRAME_DRAWING;
+}
+
+void exchange_final_state() {
+  for (int i = 1; i <= 32; ++i) {
+    net_exchange_player_state();
+    if (i % 4 == 0) SDL_Delay(200);
+  }
+  if (!session.is_server.load()) net_client_song_over();
+}
+
+}  // namespace
+
+void play_frame() {
+  int64_t time_ms = song_time_from_audio(audio_position_ms.load(), resync_period_ms.load());
+  ChartPosition position = chart_position(time_ms, session.speed_quarters.load());
+  bool online = session.online.load() == 1;
+  bool server = session.is_server.load() == 1;
+  for (int p = 0; p < PLAYER_COUNT; ++p) {
+    bool local = !online || (p == 0 ? server : !server);
+    if (!local) continue;
+    players[p].chart_row = position.row;
+    players[p].chart_row_frac = position.frac;
+  }
+  if (settings.video_flags & 1) {
+    set_viewport(0, 0, 720, 480);
+    clear_screen(play_clear_colour);
+    set_viewport(40, 0, 640, 480);
+  } else {
+    set_viewport(0, 0, 640, 480);
+    clear_screen(play_clear_colour);
+  }
+  flush_batch();
+  present_frame();
+}
+
+void run_play_loop() {
+  while (session.play_state.load() == PLAY_STATE_PLAYING) {
+    frame_flags = (frame_flags.load() & FRAME_ONLINE_WAIT) | FRAME_WAITING;
+    WaitForSingleObject(frame_tick, INFINITE);
+    bool online = session.online.load() == 1;
+    if (!((frame_flags.load() & FRAME_ONLINE_WAIT) && online)) {
+      poll_one_event_locked();
+      if (session.play_state.load() != PLAY_STATE_PLAYING) break;
+      if (session.song_running.load() != 1) continue;
+    }
+    if (online && online_start_phase != 0) {
+      bool abandon = false;
+      bool ready = online_start_ready(&abandon);
+      if (abandon) {
+        abandon_online_start();
+        break;
+      }
+      if (!ready) {
+        frame_flags = FRAME_ONLINE_WAIT;
+        continue;
+      }
+      online_start_phase = 0;
+      session.paused = 0;
+    }
+    frame_flags = FRAME_DRAWING;
+    play_frame();
+  }
+
+  for (PlayerState& p : players) p.score = static_cast<int32_t>(static_cast<uint32_t>(p.score.load()) >> 1);
+  if (session.online.load()) exchange_final_state();
+  SDL_Delay(100);
+  while (session.song_running.load() == 1) {
+    poll_one_event_locked();
+    force_tick = 1;
+    WaitForSingleObject(frame_tick, INFINITE);
+    if (session.online.load()) net_exchange_player_state();
+  }
+  set_song_running(0);
+}
