@@ -70,8 +70,8 @@ void worker_cpu_while_playing(benchmark::State& state) {
   event_lock = CreateSemaphore(1, 1);
   loader_start = CreateSemaphore(0, 1);
   session.worker_alive = 1;
-  HANDLE worker = CreateThread(1048576, song_worker, nullptr);
   start_stream_reader();
+  HANDLE worker = CreateThread(1048576, song_worker, nullptr);
 
   std::string path = folder.string() + "/";
   prepare_song({path.c_str(), 0, DIFFICULTY_EXPERT, 4});

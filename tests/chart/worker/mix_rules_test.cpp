@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "audio/mixer.h"
+#include "audio/track_stream.h"
 #include "chart/song_worker.h"
 #include "gameplay/play_requests.h"
 #include "input/controller_words.h"
@@ -164,6 +165,20 @@ TEST_F(EffectRequests, EachRequestStartsItsSoundsAndIsAnswered) {
     EXPECT_EQ(crowd_cheer_ms.load(), c.cheer_after) << c.name;
     EXPECT_EQ(crowd_excite_ms.load(), c.excite_after) << c.name;
     EXPECT_EQ(crowd_boo_ms.load(), c.boo_after) << c.name;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PrimeDecoders, LeavesEveryStreamSlotEmptyInMemoryMode) {
+  stream_mode = STREAM_STREAMING;
+  prime_decoders();
+  EXPECT_EQ(stream_mode.load(), STREAM_MEMORY);
+  for (const TrackStream& s : track_streams) {
+    EXPECT_EQ(s.buffer, nullptr);
+    EXPECT_EQ(s.length.load(), 0);
   }
 }
 

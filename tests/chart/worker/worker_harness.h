@@ -127,9 +127,10 @@ class WorkerRun {
     ASSERT_TRUE(event_lock && loader_start);
     session.worker_alive = 1;
     session.play_state = PLAY_STATE_IDLE;
+    // The reader clears the streams as it starts, and so does the worker: one after the other.
+    ASSERT_EQ(start_stream_reader(), 0);
     thread_ = CreateThread(1048576, song_worker, nullptr);
     ASSERT_NE(thread_, nullptr);
-    ASSERT_EQ(start_stream_reader(), 0);
   }
 
   // Settings and request words as the front end leaves them before a song.
