@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/play_sync.h"
+
 SharedWord audio_buffer_samples{MUSIC_BUFFER_SAMPLES};
 SharedWord audio_rate{44100};
 SharedWord audio_channels{2};
@@ -170,6 +172,7 @@ void audio_callback(void*, uint8_t* stream, int length_bytes) {
     audio_frames_played.store(static_cast<int32_t>(frames));
     int32_t rate = audio_rate.load();
     if (rate > 0) audio_position_ms.store(static_cast<int32_t>(uint64_t{frames} * 1000 / rate));
+    wake_song_worker();  // room in the queue
   } else {
     std::memset(stream, 0, static_cast<size_t>(std::max(length_bytes, 0)));
   }

@@ -41,7 +41,7 @@ constexpr int32_t SILENT_SEEK_MS = 200;
 constexpr int32_t TRACK_RATE_MIN = 1000;
 constexpr int32_t TRACK_RATE_MAX = 200000;
 // The rest while the device queue is full or the game is paused, in microseconds.
-constexpr int32_t QUEUE_WAIT_US = 2000;
+constexpr DWORD WORKER_WAIT_MS = 20;
 
 enum TrackLoad { TRACK_LOADED, TRACK_NO_FILE, TRACK_NO_BUFFER, TRACK_SHORT };
 
@@ -234,16 +234,17 @@ bool feed_chunk() {
   return true;
 }
 
-// Nothing went to the device on this pass: the queue is full or the game is paused. Rest
-// QUEUE_WAIT_US so the core is free; requests and end checks are served on the next pass, and
-// the queue still holds a whole device buffer when the callback makes room.
-void wait_for_device() {
-  struct timespec nap = {0, QUEUE_WAIT_US * 1000L};
-  nanosleep(&nap, nullptr);
+// Nothing went to the device on this pass: the queue is full or the game is paused. Sleep until
+// something changes (the callback took a buffer, a play frame raised requests or changed the
+// pause, shutdown) rather than polling, so the core stays free; WORKER_WAIT_MS bounds the wait
+// for what no one signals (the online partner's state).
+void wait_for_device(int32_t seen_wake) {
+  WaitOnAddress(&worker_wake, &seen_wake, sizeof seen_wake, WORKER_WAIT_MS);
 }
 
 int32_t play_loop() {
   for (;;) {
+    int32_t seen_wake = worker_wake.load();  // before the checks, so no wake-up is missed
     int32_t result = song_end_check();
     if (result != PLAY_ON) return result;
     decode_step();
@@ -259,7 +260,7 @@ int32_t play_loop() {
         serve_effect_requests();
         queued = feed_chunk();
       }
-      if (!queued) wait_for_device();
+      if (!queued) wait_for_device(seen_wake);
     }
     if (song_tracks[0].ended || song_tracks[1].ended || song_tracks[2].ended) {
       return PLAY_STATE_RESULTS;
@@ -454,9 +455,9 @@ void serve_effect_requests() {
 }
 
 DWORD song_worker(void*) {
+  // The stream records start cleared by start_stream_reader; after each song they are
+  // emptied here, never before the first, so start-up does not race the reader's own clear.
   for (;;) {
-    stream_mode = STREAM_MEMORY;
-    reset_streams();
     set_song_running(0);
     if (session.play_state == PLAY_STATE_RESULTS) force_tick = 1;
     WaitForSingleObject(loader_start, INFINITE);
@@ -466,6 +467,8 @@ DWORD song_worker(void*) {
     }
     if (session.play_state != PLAY_STATE_PLAYING) continue;
     run_song();
+    stream_mode = STREAM_MEMORY;
+    reset_streams();
   }
 }
 

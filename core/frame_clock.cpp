@@ -7,7 +7,6 @@
 #include "online/online_game.h"
 
 SharedWord frame_flags{FRAME_DRAWING};
-SharedWord force_tick{0};
 int32_t last_resync_block = -1;
 int32_t online_start_phase = 0;
 

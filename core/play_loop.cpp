@@ -72,6 +72,7 @@ void play_frame() {
   }
   flush_batch();
   present_frame();
+  wake_song_worker();
 }
 
 void run_play_loop() {

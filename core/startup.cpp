@@ -25,10 +25,6 @@ int32_t startup_stage = 0;
 int32_t video_ready = 0;
 Colour32 play_clear_colour = 0xFF000010;
 
-HANDLE event_lock = nullptr;
-HANDLE frame_tick = nullptr;
-HANDLE loader_start = nullptr;
-
 namespace {
 
 constexpr uint32_t SDL_INIT_GAME = 0x231;  // timer, audio, video, joystick
@@ -158,6 +154,7 @@ void shutdown_program() {
   window_icon = nullptr;
 
   session.worker_alive = 0;
+  wake_song_worker();
   if (loader_start) ReleaseSemaphore(loader_start, 1);
   stop_stream_reader();
   if (worker_thread) {

@@ -5,7 +5,9 @@
 #include <climits>
 #include <ctime>
 #include <dirent.h>
+#include <linux/futex.h>
 #include <pthread.h>
+#include <sys/syscall.h>
 #include <sys/resource.h>
 #include <cstdlib>
 #include <unistd.h>
@@ -157,6 +159,20 @@ void Sleep(DWORD ms) {
   timespec ts{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
   while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
   }
+}
+
+BOOL WaitOnAddress(volatile void* address, const void* compare, size_t size, DWORD ms) {
+  if (!address || !compare || size != 4) return 0;
+  uint32_t expected;
+  __builtin_memcpy(&expected, compare, 4);
+  timespec limit{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
+  long rc = syscall(SYS_futex, const_cast<void*>(address), FUTEX_WAIT_PRIVATE, expected,
+                    ms == INFINITE ? nullptr : &limit, nullptr, 0);
+  return rc == 0 || errno != ETIMEDOUT;
+}
+
+void WakeByAddressAll(void* address) {
+  if (address) syscall(SYS_futex, address, FUTEX_WAKE_PRIVATE, INT32_MAX, nullptr, nullptr, 0);
 }
 
 HANDLE GetCurrentProcess() { return &current_process; }

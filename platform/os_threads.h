@@ -1,5 +1,6 @@
 // Our own Win32-shaped layer over POSIX: threads with a stack size, counting semaphores, sleep, priority class.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 // A thread or semaphore handle. Null when creation failed.
@@ -33,6 +34,12 @@ DWORD WaitForSingleObject(HANDLE object, DWORD ms);
 BOOL CloseHandle(HANDLE object);
 
 void Sleep(DWORD ms);
+
+// Sleeps while the 32-bit word at address still equals *compare, at most ms (INFINITE: no
+// limit); a WakeByAddressAll on the word ends the wait early. Returns 1 when woken or changed,
+// 0 on time-out. Only size 4 is supported. This is a wait, not a lock: nothing is held.
+BOOL WaitOnAddress(volatile void* address, const void* compare, size_t size, DWORD ms);
+void WakeByAddressAll(void* address);
 
 // Process priority classes. REALTIME asks for the highest priority the user may set
 // (a lower nice value within RLIMIT_NICE), never a real-time scheduling class, so a busy

@@ -15,7 +15,7 @@ cmake --build build-asan -j"$jobs"
 (cd build-asan && ctest -LE window -j"$jobs" --output-on-failure --timeout 600 | tail -n 3)
 
 # The thread hand-overs (stream reader, audio queue) under ThreadSanitizer.
-./scripts/tsan.sh | tail -n 3
+./scripts/headless.sh ./scripts/tsan.sh | tail -n 3
 
 cd build
 ../scripts/headless.sh ctest -j"$jobs" --output-on-failure --timeout 600

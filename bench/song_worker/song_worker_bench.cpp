@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -80,6 +81,15 @@ void worker_cpu_while_playing(benchmark::State& state) {
   start_song();
   while (session.song_running.load() != 1) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 
+  // The main thread's side: a play frame every 20 ms ends by waking the worker.
+  std::atomic<int32_t> frames_running{1};  // written by this measuring thread
+  std::thread frames([&frames_running] {
+    while (frames_running.load()) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      wake_song_worker();
+    }
+  });
+
   std::vector<double> latencies_us;
   for (auto _ : state) {
     double cpu0 = song_cpu_seconds();
@@ -88,6 +98,7 @@ void worker_cpu_while_playing(benchmark::State& state) {
     while (std::chrono::steady_clock::now() < end && session.play_state.load() == PLAY_STATE_PLAYING) {
       auto asked = std::chrono::steady_clock::now();
       sfx_requests.fetch_or(SFX_COUNTDOWN);
+      wake_song_worker();  // the frame that raises a request wakes the worker at its end
       while (sfx_requests.load() & SFX_COUNTDOWN) std::this_thread::sleep_for(std::chrono::microseconds(50));
       latencies_us.push_back(
           std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - asked).count());
@@ -105,7 +116,10 @@ void worker_cpu_while_playing(benchmark::State& state) {
   }
   state.counters["still_playing"] = session.play_state.load() == PLAY_STATE_PLAYING;
 
+  frames_running = 0;
+  frames.join();
   session.worker_alive = 0;
+  wake_song_worker();
   ReleaseSemaphore(loader_start, 1);
   WaitForSingleObject(worker, INFINITE);
   CloseHandle(worker);

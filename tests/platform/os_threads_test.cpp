@@ -75,3 +75,29 @@ TEST(PriorityClass, RaisesOnlyAsFarAsPermittedAndComesBack) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(WaitOnAddress, WakesOnWakeOrChangeAndTimesOut) {
+  std::atomic<int32_t> word{5};
+  int32_t seen = 5;
+  EXPECT_FALSE(WaitOnAddress(&word, &seen, 4, 10)) << "nothing happened: a time-out";
+  int32_t stale = 4;
+  EXPECT_TRUE(WaitOnAddress(&word, &stale, 4, INFINITE)) << "the word already differs";
+  EXPECT_FALSE(WaitOnAddress(&word, &seen, 8, 10)) << "only 32-bit words";
+
+  HANDLE waker = CreateThread(65536, [](void* raw) -> DWORD {
+    auto* w = static_cast<std::atomic<int32_t>*>(raw);
+    Sleep(20);
+    w->fetch_add(1);
+    WakeByAddressAll(w);
+    return 0;
+  }, &word);
+  ASSERT_NE(waker, nullptr);
+  EXPECT_TRUE(WaitOnAddress(&word, &seen, 4, INFINITE));
+  EXPECT_EQ(word.load(), 6);
+  WaitForSingleObject(waker, INFINITE);
+  CloseHandle(waker);
+}
+
+}  // namespace
