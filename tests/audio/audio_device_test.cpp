@@ -11,7 +11,7 @@
 
 #include "audio/mixer.h"
 #include "platform/os_threads.h"
-#include "temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -67,7 +67,7 @@ TEST_P(AudioDeviceTest, DiskDriverPlaysTheQueuedStreamAndTheEffect) {
   SDL_Quit();
   ASSERT_EQ(audio_frames_played.load(), total / 2);
 
-  std::vector<uint8_t> bytes = read_file(output);
+  std::vector<uint8_t> bytes = read_bytes(output);
   const size_t buffer_bytes = static_cast<size_t>(c.played_samples) * 2;
   ASSERT_EQ(bytes.size() % buffer_bytes, 0u);
   // While the device is still paused the driver writes silence of its own; the first

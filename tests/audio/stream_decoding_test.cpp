@@ -9,7 +9,7 @@
 #include "audio/stream_callbacks.h"
 #include "audio/track_stream.h"
 #include "platform/os_threads.h"
-#include "temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -71,10 +71,10 @@ class StreamDecodingTest : public ::testing::Test {
   void SetUp() override {
     std::string raw = folder.file("tone.raw");
     ogg = folder.file("tone.ogg");
-    ASSERT_TRUE(write_file(raw, tone_pcm()));
+    ASSERT_TRUE(write_bytes(raw, tone_pcm()));
     std::string command = "oggenc -Q -r -R 44100 -C 2 -B 16 -q 10 -o '" + ogg + "' '" + raw + "'";
     ASSERT_EQ(std::system(command.c_str()), 0) << "oggenc (vorbis-tools) is needed to encode the tone";
-    ogg_bytes = static_cast<int32_t>(read_file(ogg).size());
+    ogg_bytes = static_cast<int32_t>(read_bytes(ogg).size());
     ASSERT_GT(ogg_bytes, STREAM_BUFFER_BYTES);
     stream_mode = STREAM_MEMORY;
   }
@@ -114,7 +114,7 @@ TEST_F(StreamDecodingTest, StreamedTrackDecodesLikeTheFileItCameFrom) {
 }
 
 TEST_F(StreamDecodingTest, MemoryStreamOpensAndDecodes) {
-  std::vector<uint8_t> bytes = read_file(ogg);
+  std::vector<uint8_t> bytes = read_bytes(ogg);
   ASSERT_EQ(load_stream_memory(1, bytes.data(), ogg_bytes), STREAM_PRIMED);
   OggVorbis_File vf;
   ASSERT_EQ(ov_open_callbacks(stream_handle(1), &vf, nullptr, 0, stream_callbacks), 0);

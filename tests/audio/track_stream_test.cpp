@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "platform/os_threads.h"
-#include "temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -50,7 +50,7 @@ class TrackStreamTest : public ::testing::Test {
   }
   FILE* track_file(int32_t length) {
     std::string name = folder.file("track.ogg");
-    EXPECT_TRUE(write_file(name, pattern(length)));
+    EXPECT_TRUE(write_bytes(name, pattern(length)));
     return std::fopen(name.c_str(), "rb");
   }
   void prime(int32_t length) {

@@ -3,56 +3,29 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
-#include <vector>
 
 #include "chart/song_worker.h"
 #include "core/game_state.h"
 #include "core/startup.h"
 #include "tests/chart/midi_writer.h"
+#include "tests/chart/worker/worker_harness.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-bool write_file_bytes(const fs::path& path, const void* data, size_t size) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  bool ok = std::fwrite(data, 1, size, f) == size;
-  return std::fclose(f) == 0 && ok;
-}
-
-// A stereo sine tone encoded by oggenc.
-bool write_tone(const fs::path& ogg, double hz, double seconds) {
-  std::vector<int16_t> pcm;
-  for (int i = 0; i < static_cast<int>(seconds * 44100); ++i) {
-    int16_t v = static_cast<int16_t>(8000 * std::sin(2 * M_PI * hz * i / 44100));
-    pcm.push_back(v);
-    pcm.push_back(v);
-  }
-  fs::path raw = ogg.string() + ".raw";
-  if (!write_file_bytes(raw, pcm.data(), pcm.size() * 2)) return false;
-  std::string command = "oggenc -Q -r -R 44100 -C 2 -B 16 -q 2 -o '" + ogg.string() + "' '" +
-                        raw.string() + "'";
-  bool ok = std::system(command.c_str()) == 0;
-  fs::remove(raw);
-  return ok;
-}
-
-// A song folder with a 2 s tone on each of two tracks and eight EXPERT notes, in a fresh
-// working folder that also receives the disk driver's output.
-fs::path make_song_folder() {
-  fs::path work = fs::temp_directory_path() / ("strumdeck-one-song-" + std::to_string(getpid()));
+// A song folder with a 2 s tone on each of two tracks and eight EXPERT notes, in the working
+// folder, which also receives the disk driver's output.
+bool make_song_folder(const fs::path& work) {
   fs::create_directories(work / "song");
-  if (chdir(work.c_str()) != 0) return fs::path();
+  if (chdir(work.c_str()) != 0) return false;
   setenv("SDL_AUDIODRIVER", "disk", 1);
   setenv("SDL_DISKAUDIOFILE", (work / "device.raw").c_str(), 1);
   setenv("SDL_DISKAUDIODELAY", "46", 1);
@@ -61,11 +34,10 @@ fs::path make_song_folder() {
   MidiEvents notes;
   for (uint32_t i = 0; i < 8; ++i) put_note(notes, 480 * (10 + i), static_cast<uint8_t>(96 + i % 5), 120);
   Bytes midi = midi_file(480, {notes});
-  bool ok = write_file_bytes(work / "song" / "song.ini", ini, sizeof ini - 1) &&
-            write_tone(work / "song" / "guitar.ogg", 440, 2.0) &&
-            write_tone(work / "song" / "song.ogg", 220, 2.0) &&
-            write_file_bytes(work / "song" / "notes.mid", midi.data(), midi.size());
-  return ok ? work : fs::path();
+  return write_bytes(work / "song" / "song.ini", ini, sizeof ini - 1) &&
+         encode_tone(work / "song" / "guitar.ogg", {440, 0.25, 2.0}) &&
+         encode_tone(work / "song" / "song.ogg", {220, 0.25, 2.0}) &&
+         write_bytes(work / "song" / "notes.mid", midi);
 }
 
 void start_the_program() {
@@ -75,8 +47,9 @@ void start_the_program() {
 }
 
 TEST(OneSong, PlaysFromReleaseToTheEndAndComesBack) {
-  fs::path work = make_song_folder();
-  ASSERT_FALSE(work.empty());
+  TempFolder temp;
+  fs::path work = temp.path;
+  ASSERT_TRUE(make_song_folder(work));
   fs::path device_file = work / "device.raw";
   start_the_program();
 
@@ -93,15 +66,15 @@ TEST(OneSong, PlaysFromReleaseToTheEndAndComesBack) {
   // The device played the preroll and the tracks: at least 6.5 s of 16-bit stereo.
   std::error_code error;
   EXPECT_GE(fs::file_size(device_file, error), static_cast<uintmax_t>(6.5 * 44100 * 4));
-  fs::remove_all(work, error);
 }
 
 // A quit in the middle of a song (here SIGTERM, as from closing the window) stops the worker,
 // the disk reader and the device and ends the process with status 0.
 TEST(OneSongDeathTest, QuitInTheMiddleEndsCleanly) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  fs::path work = make_song_folder();
-  ASSERT_FALSE(work.empty());
+  TempFolder temp;
+  fs::path work = temp.path;
+  ASSERT_TRUE(make_song_folder(work));
   EXPECT_EXIT(
       {
         start_the_program();
@@ -116,8 +89,6 @@ TEST(OneSongDeathTest, QuitInTheMiddleEndsCleanly) {
         std::exit(3);
       },
       testing::ExitedWithCode(0), "");
-  std::error_code error;
-  fs::remove_all(work, error);
 }
 
 }  // namespace

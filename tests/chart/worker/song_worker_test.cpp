@@ -18,7 +18,7 @@ const Tone TONE_C{550, 0.35, 1.5};
 
 class SongWorkerTest : public ::testing::Test {
  protected:
-  TempSongFolder songs;
+  TempFolder songs;
   WorkerRun run;
   std::map<std::string, std::vector<int16_t>> decoded;
 

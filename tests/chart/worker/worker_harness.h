@@ -21,6 +21,7 @@
 #include "core/play_sync.h"
 #include "gameplay/play_requests.h"
 #include "platform/os_threads.h"
+#include "tests/support/temp_folder.h"
 
 constexpr int32_t DEVICE_BUFFER = 8192;     // values per device buffer at 44100 Hz, "Slow"
 constexpr int32_t PREROLL_44100 = 441000;   // 5 s of stereo at 44100 Hz
@@ -33,27 +34,6 @@ struct Tone {
   int32_t rate = 44100;
   int32_t channels = 2;
 };
-
-struct TempSongFolder {
-  std::filesystem::path path;
-  TempSongFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "strumdeck-worker-XXXXXX").string();
-    if (mkdtemp(pattern.data())) path = pattern;
-  }
-  ~TempSongFolder() {
-    std::error_code ignored;
-    if (!path.empty()) std::filesystem::remove_all(path, ignored);
-  }
-  std::string file(const char* name) const { return (path / name).string(); }
-  std::string folder() const { return path.string() + "/"; }
-};
-
-inline bool write_bytes(const std::string& name, const void* data, size_t size) {
-  FILE* f = std::fopen(name.c_str(), "wb");
-  if (!f) return false;
-  bool ok = std::fwrite(data, 1, size, f) == size;
-  return std::fclose(f) == 0 && ok;
-}
 
 // Encodes a sine tone (the right channel a quarter turn behind) as Ogg Vorbis with oggenc.
 inline bool encode_tone(const std::string& ogg, const Tone& tone) {

@@ -1,4 +1,4 @@
-// A private temporary folder for one test, removed with everything in it.
+// Test helpers: a private temporary folder removed with everything in it, and whole-file bytes.
 #pragma once
 #include <cstdint>
 #include <cstdio>
@@ -10,7 +10,7 @@
 struct TempFolder {
   std::filesystem::path path;
   TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "strumdeck-audio-XXXXXX").string();
+    std::string pattern = (std::filesystem::temp_directory_path() / "strumdeck-test-XXXXXX").string();
     if (mkdtemp(pattern.data())) path = pattern;
   }
   ~TempFolder() {
@@ -18,16 +18,21 @@ struct TempFolder {
     if (!path.empty()) std::filesystem::remove_all(path, ignored);
   }
   std::string file(const char* name) const { return (path / name).string(); }
+  std::string folder() const { return path.string() + "/"; }  // with a trailing separator
 };
 
-inline bool write_file(const std::string& name, const std::vector<uint8_t>& bytes) {
+inline bool write_bytes(const std::string& name, const void* data, size_t size) {
   FILE* f = std::fopen(name.c_str(), "wb");
   if (!f) return false;
-  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  bool ok = std::fwrite(data, 1, size, f) == size;
   return std::fclose(f) == 0 && ok;
 }
 
-inline std::vector<uint8_t> read_file(const std::string& name) {
+inline bool write_bytes(const std::string& name, const std::vector<uint8_t>& bytes) {
+  return write_bytes(name, bytes.data(), bytes.size());
+}
+
+inline std::vector<uint8_t> read_bytes(const std::string& name) {
   std::vector<uint8_t> bytes;
   FILE* f = std::fopen(name.c_str(), "rb");
   if (!f) return bytes;
