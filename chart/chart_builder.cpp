@@ -83,12 +83,10 @@ void choose_phrase(Chart& chart, BuildState& s, int32_t r, int32_t end_row, bool
     if (!strum_head) return;
     int32_t* list = chart.phrases[s.phrase];
     list[s.slot++] = r;
-    list[s.slot] = PHRASE_END;
     chart.rows[r] |= ROW_BONUS_MARK;
     if (--s.phrase_remaining == 0) {
       s.phrase++;
       s.slot = 0;
-      chart.phrases[s.phrase][0] = PHRASE_END;
     }
     return;
   }
@@ -97,9 +95,7 @@ void choose_phrase(Chart& chart, BuildState& s, int32_t r, int32_t end_row, bool
       s.phrase < PHRASE_COUNT - 1) {
     int32_t* list = chart.phrases[s.phrase];
     list[0] = r;
-    list[1] = PHRASE_END;
     s.slot = 1;
-    chart.phrases[s.phrase + 1][0] = PHRASE_END;
     s.since_phrase = 0;
     s.phrase_remaining = (next_phrase_random() & 3) + PHRASE_EXTRA_MIN;
     chart.rows[r] |= ROW_BONUS_MARK;
@@ -116,6 +112,7 @@ void count_head_row(BuildState& s, bool any_head) {
 void build_one_chart(Chart& chart, PlayerState& player, int32_t end_row, bool three_key) {
   BuildState s{};
   s.since_phrase = SINCE_PHRASE_START;
+  // Every slot starts as an end mark, so a phrase written row by row is always terminated.
   for (auto& phrase : chart.phrases) std::fill(phrase, phrase + PHRASE_SLOTS, PHRASE_END);
 
   for (int32_t r = 0; r < end_row; r++) {

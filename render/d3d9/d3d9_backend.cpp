@@ -8,6 +8,7 @@
 
 #include "platform/d3d9/d3d9.h"
 #include "render/renderer.h"
+#include "render/texture_slots.h"
 
 namespace {
 
@@ -27,10 +28,6 @@ struct D3DVertex {
 };
 static_assert(sizeof(D3DVertex) == 28);
 
-struct SlotSize {
-  int32_t width, height;
-};
-
 struct D3DBackend {
   IDirect3D9* d3d;
   IDirect3DDevice9* device;
@@ -41,7 +38,6 @@ struct D3DBackend {
   int current_slot;
   int texturing_on;
   int open_kind;
-  int open_textured;
   D3DVertex batch[BATCH_VERTICES];
   D3DVertex* batch_write;
   int batch_count;  // primitives of the open primitive
@@ -103,15 +99,15 @@ void reserve(int count) {
 
 void open_primitive(int kind, int textured) {
   D3DBackend& b = d3d_backend;
-  if (b.open_kind == kind && b.open_textured == textured) return;
+  // Every change of texturing_on closes the open primitive first, so an open primitive is
+  // always textured exactly when texturing_on is set.
+  if (b.open_kind == kind && b.texturing_on == textured) return;
   if (b.open_kind != KIND_NONE) flush();
   if (textured != b.texturing_on) {
-    flush();
     b.device->SetTexture(0, textured ? b.textures[b.current_slot] : nullptr);
     b.texturing_on = textured;
   }
   b.open_kind = kind;
-  b.open_textured = textured;
 }
 
 void put_vertex(Colour32 colour, int x, int y, int depth, float u, float v) {
@@ -136,13 +132,6 @@ void strip_rect(Colour32 colour, int x0, int y0, float u0, float v0, int x1, int
   d3d_backend.batch_count += 2;
   flush();
 }
-
-// texel / recorded size; an empty slot has no size and maps every texel to 0.
-float texel_ratio(int texel, int32_t size) {
-  return size > 0 ? static_cast<float>(texel) / static_cast<float>(size) : 0.0f;
-}
-
-bool slot_valid(int slot) { return slot >= 0 && slot < TEXTURE_SLOT_COUNT; }
 
 // Writes the pixels at the pitch the lock reports; false when the lock fails.
 bool fill_texture(IDirect3DTexture9* texture, int width, int height, const void* pixels, int bits) {
@@ -178,7 +167,6 @@ void renderer_init() {
   b.batch_write = b.batch;
   b.batch_count = 0;
   b.open_kind = KIND_NONE;
-  b.open_textured = 0;
   b.scene_open = 0;
   b.current_slot = 0;
   b.texturing_on = 0;
@@ -300,7 +288,7 @@ void clear_background(Colour32 colour) {
 
 void create_texture(int slot, int width, int height, const void* pixels, int bits) {
   D3DBackend& b = d3d_backend;
-  if (!b.device_ready || !slot_valid(slot) || width <= 0 || height <= 0 || !pixels) return;
+  if (!b.device_ready || !texture_slot_valid(slot) || width <= 0 || height <= 0 || !pixels) return;
   flush();
   if (b.textures[slot]) b.textures[slot]->Release();
   b.textures[slot] = nullptr;
@@ -322,7 +310,7 @@ void create_texture(int slot, int width, int height, const void* pixels, int bit
 
 void bind_texture(int slot) {
   D3DBackend& b = d3d_backend;
-  if (!b.device_ready || !slot_valid(slot)) return;
+  if (!b.device_ready || !texture_slot_valid(slot)) return;
   flush();
   b.device->SetTexture(0, b.textures[slot]);
   b.current_slot = slot;
@@ -384,9 +372,8 @@ void draw_rect_texels(Colour32 colour, int x0, int y0, int tu0, int tv0, int x1,
                       int tv1, int depth) {
   D3DBackend& b = d3d_backend;
   if (!b.device_ready) return;
-  SlotSize size = b.slot_size[b.current_slot];
-  strip_rect(colour, x0, y0, texel_ratio(tu0, size.width), texel_ratio(tv0, size.height), x1, y1,
-             texel_ratio(tu1, size.width), texel_ratio(tv1, size.height), depth, 1);
+  TexelRectUv t = texel_rect_uv(b.slot_size[b.current_slot], tu0, tv0, tu1, tv1);
+  strip_rect(colour, x0, y0, t.u0, t.v0, x1, y1, t.u1, t.v1, depth, 1);
 }
 
 void flush_batch() {

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "render/renderer.h"
+#include "render/texture_slots.h"
 
 namespace {
 
@@ -17,10 +18,6 @@ constexpr int KIND_STRIP = 3;
 constexpr int POSITION_TABLE_SIZE = 2048;
 // Positions -512..1535 index the tables directly; others wrap around.
 constexpr int POSITION_TABLE_BIAS = 512;
-
-struct SlotSize {
-  int32_t width, height;
-};
 
 struct GlBackend {
   GLuint gl_texture_names[TEXTURE_SLOT_COUNT];
@@ -43,9 +40,7 @@ void close_primitive() {
 
 void open_primitive(int kind, int textured) {
   GlBackend& b = gl_backend;
-  if (b.open_kind != KIND_NONE && (b.open_kind != kind || textured != b.texturing_on)) {
-    close_primitive();
-  }
+  if (b.open_kind != kind) close_primitive();
   if (textured != b.texturing_on) {
     close_primitive();
     if (textured) {
@@ -100,13 +95,6 @@ void textured_rect(Colour32 colour, int x0, int y0, float u0, float v0, int x1, 
   put(TexturedVertex{colour, x0, y1, depth, u0, v1});
   close_primitive();
 }
-
-// texel / recorded size; an empty slot has no size and maps every texel to 0.
-float texel_ratio(int texel, int32_t size) {
-  return size > 0 ? static_cast<float>(texel) / static_cast<float>(size) : 0.0f;
-}
-
-bool slot_valid(int slot) { return slot >= 0 && slot < TEXTURE_SLOT_COUNT; }
 
 }  // namespace
 
@@ -205,7 +193,7 @@ void clear_background(Colour32 colour) {
 
 void create_texture(int slot, int width, int height, const void* pixels, int bits) {
   GlBackend& b = gl_backend;
-  if (!slot_valid(slot) || width <= 0 || height <= 0 || !pixels) return;
+  if (!texture_slot_valid(slot) || width <= 0 || height <= 0 || !pixels) return;
   close_primitive();
   if (b.gl_texture_live[slot]) glDeleteTextures(1, &b.gl_texture_names[slot]);
   b.gl_texture_live[slot] = 1;
@@ -229,7 +217,7 @@ void create_texture(int slot, int width, int height, const void* pixels, int bit
 
 void bind_texture(int slot) {
   GlBackend& b = gl_backend;
-  if (!slot_valid(slot)) return;
+  if (!texture_slot_valid(slot)) return;
   close_primitive();
   glEnable(GL_TEXTURE_2D);
   glBindTexture(GL_TEXTURE_2D, b.gl_texture_names[slot]);
@@ -279,9 +267,8 @@ void draw_rect_uv(Colour32 colour, int x0, int y0, float tex_u0, float tex_v0, i
 
 void draw_rect_texels(Colour32 colour, int x0, int y0, int tu0, int tv0, int x1, int y1, int tu1,
                       int tv1, int depth) {
-  SlotSize size = gl_backend.slot_size[gl_backend.current_slot];
-  textured_rect(colour, x0, y0, texel_ratio(tu0, size.width), texel_ratio(tv0, size.height), x1,
-                y1, texel_ratio(tu1, size.width), texel_ratio(tv1, size.height), depth);
+  TexelRectUv t = texel_rect_uv(gl_backend.slot_size[gl_backend.current_slot], tu0, tv0, tu1, tv1);
+  textured_rect(colour, x0, y0, t.u0, t.v0, x1, y1, t.u1, t.v1, depth);
 }
 
 void flush_batch() { close_primitive(); }
