@@ -56,14 +56,12 @@ static void add_pluck(std::vector<double>& out, double rate, int start, double f
   int period = std::max(2, static_cast<int>(rate / freq));
   std::vector<double> line(period);
   for (double& v : line) v = noise_next(noise);
-  double last = 0;
   for (size_t i = start, k = 0; i < out.size(); ++i, ++k) {
     double v = line[k % period];
     double next = line[(k + 1) % period];
     double filtered = damping * (brightness * v + (1 - brightness) * (v + next) / 2);
     line[k % period] = filtered;
-    last = v;
-    out[i] += amp * last;
+    out[i] += amp * v;
   }
 }
 
