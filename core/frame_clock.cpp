@@ -29,11 +29,14 @@ uint32_t frame_clock_tick(uint32_t) {
   if (session.song_running.load() == 1 && session.paused.load() == 0) {
     session.play_ticks.fetch_add(1);
     // Unsigned, so the -20 before a song counts as huge and does not advance.
-    uint32_t clock = static_cast<uint32_t>(session.song_clock_ms.load());
+    int32_t seen = session.song_clock_ms.load();
+    uint32_t clock = static_cast<uint32_t>(seen);
     uint32_t period = static_cast<uint32_t>(resync_period_ms.load());
     if (clock < period) {
       uint32_t next = clock + FRAME_INTERVAL_MS;
-      session.song_clock_ms = static_cast<int32_t>(next < period ? next : period - FRAME_INTERVAL_MS);
+      // A snap the main thread stored meanwhile wins over this step.
+      session.song_clock_ms.compare_exchange_strong(
+          seen, static_cast<int32_t>(next < period ? next : period - FRAME_INTERVAL_MS));
     }
   }
   ReleaseSemaphore(frame_tick, 1);

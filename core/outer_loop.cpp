@@ -16,15 +16,12 @@
 
 namespace {
 
-int window_width() { return (settings.video_flags & 1) ? 720 : 640; }
-
 void enter_menus() {
   set_depth_test(1);
   session.online_aborted = 0;
   if (session.link_started.load() && session.is_server.load()) net_withdraw_message();
   reset_effect_voices();
-  release_all_textures();
-  build_frontend_textures(0);
+  build_frontend_textures(0);  // releases the slots first
 }
 
 void prepare_play_textures() {
@@ -67,8 +64,7 @@ void play_chosen_song() {
   load_neck_bitmap();
 
   if (session.play_state.load() == PLAY_STATE_RESULTS) {
-    release_all_textures();
-    build_frontend_textures(1);
+    build_frontend_textures(1);  // releases the slots first
     if (session.online.load()) net_exchange_player_state();
   }
   net_clear_state_buffers();
@@ -79,7 +75,7 @@ void run_outer_loop() {
     set_song_running(0);
     SetPriorityClass(GetCurrentProcess(), NORMAL_PRIORITY_CLASS);
     audio_buffer_samples = 8192;
-    set_viewport(0, 0, window_width(), 480);
+    set_viewport(0, 0, window_width(settings.video_flags), 480);
     clear_screen(0xFF000000);
     present_frame();
     clear_screen(0xFF000000);

@@ -2,9 +2,9 @@
 #include "core/startup.h"
 
 #include <SDL/SDL.h>
-#include <SDL/SDL_syswm.h>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 #include "assets/builtin_assets.h"
 #include "audio/audio_device.h"
@@ -31,18 +31,15 @@ constexpr uint32_t SDL_INIT_GAME = 0x231;  // timer, audio, video, joystick
 constexpr int WORKER_STACK_BYTES = 1048576;
 
 HANDLE worker_thread = nullptr;
+std::thread::id main_thread_id;  // set once by start_program
 SDL_Surface* window_icon = nullptr;
 
-Uint32 frame_clock_callback(Uint32 interval) { return frame_clock_tick(interval); }
-
 int accept_every_event(const SDL_Event*) { return 1; }
-
-int window_width() { return (settings.video_flags & 1) ? 720 : 640; }
 
 bool try_mode(int mode) {
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-  int width = (mode & 1) ? 720 : 640;
+  int width = window_width(mode);
   uint32_t flags = SDL_HWSURFACE | renderer_window_flags();
   if (mode < 2) {
     if (SDL_SetVideoMode(width, 480, 0, flags)) return true;
@@ -54,6 +51,8 @@ bool try_mode(int mode) {
 }
 
 }  // namespace
+
+int window_width(int32_t video_flags) { return (video_flags & 1) ? 720 : 640; }
 
 void set_song_running(int32_t value) { session.song_running = value; }
 
@@ -72,12 +71,9 @@ void set_video_mode() {
   while (!try_mode(settings.video_flags)) settings.video_flags = (settings.video_flags + 1) & 3;
 
   SDL_ShowCursor(0);
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  SDL_GetWMInfo(&info);
   renderer_init();
   set_gamma(settings.gamma);
-  set_viewport(0, 0, window_width(), 480);
+  set_viewport(0, 0, window_width(settings.video_flags), 480);
   clear_screen(0xFF000000);
   video_ready = 1;
 }
@@ -104,6 +100,7 @@ void show_loading_screen() {
 }
 
 void start_program() {
+  main_thread_id = std::this_thread::get_id();
   load_background_bitmap();
   load_neck_bitmap();
   reset_effect_voices();
@@ -133,7 +130,7 @@ void start_program() {
   if (start_stream_reader() != 0) std::exit(1);
   startup_stage = 7;
 
-  SDL_SetTimer(FRAME_INTERVAL_MS, frame_clock_callback);
+  SDL_SetTimer(FRAME_INTERVAL_MS, frame_clock_tick);
   startup_stage = 8;
 
   audio_buffer_samples = 8192;
@@ -143,6 +140,16 @@ void start_program() {
 }
 
 void shutdown_program() {
+  if (std::this_thread::get_id() != main_thread_id) {
+    // A fatal exit on another thread (the worker cannot open the device at the song's rate).
+    // The main thread still runs and owns the window, the threads and the semaphores it may be
+    // waiting on: tearing them down here would wait on this very thread or pull them from under
+    // the main thread, so only the timer stops before the process ends.
+    if (startup_stage > 7) SDL_SetTimer(0, nullptr);
+    std::puts("End Of Program");
+    std::fflush(stdout);
+    return;
+  }
   std::free(custom_background);
   std::free(custom_neck);
   custom_background = custom_neck = nullptr;

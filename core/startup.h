@@ -15,6 +15,9 @@ void set_program_folders(const char* argv0);
 // Applies argv[1..]: the four options by prefix; any other argument names the songs folder.
 void apply_command_line(int argc, char** argv);
 
+// 720 for the wide modes (bit 0 of the video flags), else 640.
+int window_width(int32_t video_flags);
+
 // Opens or re-opens the window in settings.video_flags' mode, falling back from full screen.
 void set_video_mode();
 // "Loading..." in white on black, drawn and flushed but not presented.

@@ -92,3 +92,26 @@ TEST(OneSongDeathTest, QuitInTheMiddleEndsCleanly) {
 }
 
 }  // namespace
+
+namespace {
+
+// The device refuses the song's rate on the worker thread: the message, exit status 1, and an
+// end that neither waits on the exiting thread nor pulls the semaphores from the main thread.
+TEST(OneSongDeathTest, DeviceThatCannotOpenForTheSongEndsWithStatusOne) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  TempFolder temp;
+  fs::path work = temp.path;
+  ASSERT_TRUE(make_song_folder(work));
+  EXPECT_EXIT(
+      {
+        start_the_program();
+        setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+        std::string folder = (work / "song").string() + "/";
+        prepare_song({folder.c_str(), 0, DIFFICULTY_EXPERT, 4});
+        play_chosen_song();
+        std::exit(3);
+      },
+      testing::ExitedWithCode(1), "");
+}
+
+}  // namespace
