@@ -60,7 +60,7 @@ bool sum_voices(int32_t groups) {
     int32_t first = 0;
     if (delay > 0) {
       first = std::min(groups, groups_for(delay));
-      // A failed exchange means play_effect has just set the real delay: leave it for the next buffer.
+      // A failed exchange means the delay changed meanwhile: leave it for the next buffer.
       if (!v.delay_frames.compare_exchange_strong(delay, delay - first * VOICE_GROUP_FRAMES)) continue;
     }
     int32_t offset = v.offset.load();
@@ -75,8 +75,10 @@ bool sum_voices(int32_t groups) {
     __m128i* sum = reinterpret_cast<__m128i*>(voice_sum) + first;
     for (int32_t g = 0; g < count; ++g) sum[g] = _mm_adds_epi8(sum[g], _mm_load_si128(src + g));
     sounded = true;
-    // reset_effect_voices may have stopped the voice meanwhile; then it stays stopped.
-    if (v.remaining_frames.compare_exchange_strong(remaining, remaining - count * VOICE_GROUP_FRAMES))
+    // reset_effect_voices may have stopped the voice meanwhile; then it stays stopped. A voice
+    // that ends here may be taken by play_effect at once, so its offset is left to play_effect.
+    int32_t left = remaining - count * VOICE_GROUP_FRAMES;
+    if (v.remaining_frames.compare_exchange_strong(remaining, left) && left > 0)
       v.offset.store(offset + count * GROUP_BYTES);
   }
   return sounded;
@@ -251,8 +253,9 @@ int32_t play_effect(int32_t effect, int32_t sample_rate, int32_t delay_ms, int32
   // The last group reads up to 7 frames past the effect: they must be silent.
   std::memset(v.voice_buffer + 2 * frames, 0, GROUP_BYTES);
 
-  v.remaining_frames.store(frames, std::memory_order_release);
+  // Offset and delay first: remaining_frames hands the voice to the callback.
   v.offset.store(0);
-  v.delay_frames.store(static_cast<int32_t>(int64_t{delay_ms} * rate / 1000), std::memory_order_release);
+  v.delay_frames.store(static_cast<int32_t>(int64_t{delay_ms} * rate / 1000));
+  v.remaining_frames.store(frames, std::memory_order_release);
   return index;
 }

@@ -29,17 +29,17 @@ constexpr int32_t STREAM_TRUNCATED = 2;
 // (request moved from REFILL to BUSY), so the worker may replace them whenever it does not.
 struct TrackStream {
   SharedWord half_start[2];  // track offset held by each half, -1 free; reader fills a free half, worker frees it
-  uint8_t* buffer;           // both halves, or the whole data of a memory stream; worker thread
-  int32_t buffer_bytes;      // allocated size of buffer; worker thread
+  uint8_t* buffer;           // both halves, or the whole data of a memory stream; worker (main thread in prime_decoders)
+  int32_t buffer_bytes;      // allocated size of buffer; as buffer
   SharedWord length;         // track size in bytes; worker thread
   SharedWord position;       // offset of the next byte the decoder reads; worker thread
   SharedWord filled;         // bytes loaded so far; worker when priming, reader afterwards
   SharedWord request;        // REQUEST_*: worker sets REFILL and cancels it, reader takes and ends BUSY
-  FILE* file;                // the open track file or null; worker thread
+  FILE* file;                // the open track file or null; worker (main thread in prime_decoders)
 };
 
 extern TrackStream track_streams[STREAM_COUNT];
-extern SharedWord stream_mode;     // STREAM_MEMORY/OPENING/STREAMING; written by the song loading worker
+extern SharedWord stream_mode;     // STREAM_MEMORY/OPENING/STREAMING; written by the song loading worker, and by the main thread in prime_decoders between songs
 extern SharedWord reader_running;  // 1 while the disk reader must run; start-up sets it, shutdown clears it
 
 // The datasource the decoder gets for stream index (0..2).

@@ -9,7 +9,6 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 
 #include "assets/builtin_assets.h"
 #include "audio/audio_device.h"
@@ -40,7 +39,7 @@ constexpr int32_t SILENT_SEEK_MS = 200;
 // Track rates the device and the preroll arithmetic are built for; others are refused.
 constexpr int32_t TRACK_RATE_MIN = 1000;
 constexpr int32_t TRACK_RATE_MAX = 200000;
-// The rest while the device queue is full or the game is paused, in microseconds.
+// The longest sleep while the device queue is full or the game is paused, in milliseconds.
 constexpr DWORD WORKER_WAIT_MS = 20;
 
 enum TrackLoad { TRACK_LOADED, TRACK_NO_FILE, TRACK_NO_BUFFER, TRACK_SHORT };
@@ -210,9 +209,12 @@ void make_chunk() {
     worker.chunk_from_tracks = 0;
     return;
   }
-  mix_samples(worker.mix_chunk, song_tracks[0].pcm, song_tracks[1].pcm, song_tracks[2].pcm,
-              MIX_CHUNK, mix_shape());
-  worker.chunk_size = MIX_CHUNK;
+  // One feed takes at most feed_limit values and a partly taken chunk is mixed again from the
+  // tracks, so mixing more than that would be thrown away.
+  int32_t n = std::clamp(feed_limit.load(), 1, MIX_CHUNK);
+  mix_samples(worker.mix_chunk, song_tracks[0].pcm, song_tracks[1].pcm, song_tracks[2].pcm, n,
+              mix_shape());
+  worker.chunk_size = n;
   worker.chunk_from_tracks = 1;
 }
 
@@ -268,13 +270,28 @@ int32_t play_loop() {
   }
 }
 
+// The stream records go back to memory mode before play_state says the song is over: from
+// then on the main thread may use them (the song selection primes the decoders).
+void empty_streams() {
+  stream_mode = STREAM_MEMORY;
+  reset_streams();
+}
+
 void close_song(int32_t result) {
   tracks_closing = 1;
   close_decoders();
   tracks_closing = 0;
   close_audio();
   set_song_running(0);
+  empty_streams();
   session.play_state = result;
+}
+
+// The tracks could not be opened: whatever was opened is closed again.
+void fail_open() {
+  close_decoders();
+  empty_streams();
+  session.play_state = PLAY_STATE_OPEN_FAILED;
 }
 
 // Loads one song and plays it to its end; play_state tells the main thread how it went.
@@ -284,25 +301,19 @@ void run_song() {
   reset_streams();
   stream_mode = STREAM_OPENING;
   bool rhythm = session.rhythm_part == 1;
-  if (!load_required_track(0, rhythm ? "rhythm.ogg" : "guitar.ogg", "song.ogg")) {
-    session.play_state = PLAY_STATE_OPEN_FAILED;
-    return;
-  }
-  if (!load_required_track(1, "song.ogg", "guitar.ogg")) {
-    stream_close(track_source(0));
-    session.play_state = PLAY_STATE_OPEN_FAILED;
+  if (!load_required_track(0, rhythm ? "rhythm.ogg" : "guitar.ogg", "song.ogg") ||
+      !load_required_track(1, "song.ogg", "guitar.ogg")) {
+    fail_open();
     return;
   }
   if (!open_decoder(0)) {
     report_track(0, "ov_open fail");
-    stream_close(track_source(1));
-    session.play_state = PLAY_STATE_OPEN_FAILED;
+    fail_open();
     return;
   }
   if (!open_decoder(1)) {
     report_track(1, "ov_open fail");
-    close_decoders();
-    session.play_state = PLAY_STATE_OPEN_FAILED;
+    fail_open();
     return;
   }
   switch (load_track(2, rhythm ? "guitar.ogg" : "rhythm.ogg", nullptr)) {
@@ -312,8 +323,7 @@ void run_song() {
     case TRACK_LOADED:
       if (!open_decoder(2)) {
         report_track(2, "ov_open fail");
-        close_decoders();
-        session.play_state = PLAY_STATE_OPEN_FAILED;
+        fail_open();
         return;
       }
       break;
@@ -455,8 +465,8 @@ void serve_effect_requests() {
 }
 
 DWORD song_worker(void*) {
-  // The stream records start cleared by start_stream_reader; after each song they are
-  // emptied here, never before the first, so start-up does not race the reader's own clear.
+  // The stream records start cleared by start_stream_reader and are emptied at the end of
+  // each song, so nothing here races the reader's own clear at start-up.
   for (;;) {
     set_song_running(0);
     if (session.play_state == PLAY_STATE_RESULTS) force_tick = 1;
@@ -467,14 +477,12 @@ DWORD song_worker(void*) {
     }
     if (session.play_state != PLAY_STATE_PLAYING) continue;
     run_song();
-    stream_mode = STREAM_MEMORY;
-    reset_streams();
   }
 }
 
 void prime_decoders() {
   stream_mode = STREAM_MEMORY;
-  for (int32_t slot : {0, 2, 1}) {
+  for (int32_t slot : TRACK_STREAM_SLOT) {
     if (load_stream_memory(slot, silent_track_ogg, SILENT_TRACK_SIZE) != STREAM_PRIMED) continue;
     OggVorbis_File file;
     if (ov_open_callbacks(stream_handle(slot), &file, nullptr, 0, stream_callbacks) < 0) {

@@ -99,7 +99,8 @@ void worker_cpu_while_playing(benchmark::State& state) {
       auto asked = std::chrono::steady_clock::now();
       sfx_requests.fetch_or(SFX_COUNTDOWN);
       wake_song_worker();  // the frame that raises a request wakes the worker at its end
-      while (sfx_requests.load() & SFX_COUNTDOWN) std::this_thread::sleep_for(std::chrono::microseconds(50));
+      while ((sfx_requests.load() & SFX_COUNTDOWN) && session.play_state.load() == PLAY_STATE_PLAYING)
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
       latencies_us.push_back(
           std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - asked).count());
       std::this_thread::sleep_until(asked + std::chrono::milliseconds(EFFECT_REQUEST_EVERY_MS));
