@@ -8,12 +8,8 @@
 
 ScoresImage scores_image;
 OnlineImage online_image;
-ServerAccount own_server = {0, DEFAULT_SERVER_PORT, "My Server"};
-ServerAccount accounts[SERVER_ACCOUNT_COUNT + 1] = {
-    {0, DEFAULT_SERVER_PORT, "Account 1"}, {0, DEFAULT_SERVER_PORT, "Account 2"},
-    {0, DEFAULT_SERVER_PORT, "Account 3"}, {0, DEFAULT_SERVER_PORT, "Account 4"},
-    {0, DEFAULT_SERVER_PORT, "Account 5"}, {0, DEFAULT_SERVER_PORT, "Account 6"},
-    {0, DEFAULT_SERVER_PORT, "Account 7"}, {0, DEFAULT_SERVER_PORT, "Account 8"}};
+ServerAccount own_server;
+ServerAccount accounts[SERVER_ACCOUNT_COUNT + 1];
 
 namespace {
 
@@ -184,13 +180,15 @@ void init_save_images() {
   scores_image.magic = SAVE_MAGIC;
   for (ScoreEntry& e : scores_image.entries) e.entry_flags = SCORE_ENTRY_FREE;
 
-  online_image.magic = ONLINE_MAGIC;
-  online_image.server = {0, DEFAULT_SERVER_PORT, "My Server"};
+  // The built-in accounts, live and in the image; online.dat may replace them afterwards.
+  own_server = {0, DEFAULT_SERVER_PORT, "My Server"};
   for (int i = 0; i < SERVER_ACCOUNT_COUNT; ++i) {
-    ServerAccount& a = online_image.accounts[i];
-    a = {0, DEFAULT_SERVER_PORT, {}};
-    std::snprintf(a.name, sizeof a.name, "Account %d", i + 1);
+    accounts[i] = {0, DEFAULT_SERVER_PORT, {}};
+    std::snprintf(accounts[i].name, sizeof accounts[i].name, "Account %d", i + 1);
   }
+  online_image.magic = ONLINE_MAGIC;
+  online_image.server = own_server;
+  std::memcpy(online_image.accounts, accounts, sizeof online_image.accounts);
   for (FixedSong& s : online_image.fixed_songs) s.in_use = 0;
 }
 

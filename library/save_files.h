@@ -119,7 +119,8 @@ int read_file(const char* path, void* destination, int32_t* max_bytes);
 // does not open; 0: written; 1: a write, flush or the rename failed.
 int write_file(const char* path, const void* source, int32_t byte_count);
 
-// Fills the three images from the defaults; runs before any save file is read.
+// Fills the three images from the defaults, and the live account table with the built-in
+// accounts; runs before any save file is read.
 void init_save_images();
 
 // The settings file, then (only when it was read) the scores file and apply_settings; sets or

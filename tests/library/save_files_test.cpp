@@ -60,11 +60,6 @@ class SaveFiles : public ::testing::Test {
     std::filesystem::current_path(dir.path);
     restore_default_settings();
     session.save_data_missing = 0;
-    own_server = {0, DEFAULT_SERVER_PORT, "My Server"};
-    for (int i = 0; i < SERVER_ACCOUNT_COUNT; ++i) {
-      accounts[i] = {0, DEFAULT_SERVER_PORT, {}};
-      std::snprintf(accounts[i].name, sizeof accounts[i].name, "Account %d", i + 1);
-    }
     std::memset(&scores_image, 0x5A, sizeof scores_image);
     std::memset(&online_image, 0x5A, sizeof online_image);
     init_save_images();
