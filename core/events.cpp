@@ -34,6 +34,8 @@ void poll_one_event() {
   if (quit_requested.load()) quit_program();
 }
 
+const SDL_Event& shared_event_record() { return last_event; }
+
 void poll_one_event_locked() {
   WaitForSingleObject(event_lock, INFINITE);
   poll_into_record();

@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cstdint>
 
+union SDL_Event;
+
 // Set by the signal handler, or by any thread that took SDL_QUIT from the queue; the main
 // thread acts on it at its next event poll.
 extern std::atomic<int32_t> quit_requested;
@@ -13,6 +15,9 @@ void install_quit_signals();
 // Polls one SDL event into the shared event record (main thread, outside songs) and ends the
 // program when a quit was requested.
 void poll_one_event();
+
+// The record every main-thread poll fills: the last event taken, kept until the next one.
+const SDL_Event& shared_event_record();
 
 // The same while a song is loaded: the poll is made under event_lock, which is given back before
 // the program may end, so the worker can always finish.

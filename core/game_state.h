@@ -12,6 +12,9 @@ constexpr int KEY_BINDING_COUNT = 10;
 constexpr int PAD_BUTTON_BINDING_COUNT = 9;
 constexpr int PAD_AXIS_BINDING_COUNT = 3;
 constexpr int INPUT_KEYBOARD = 2;
+constexpr int FRET_BUTTONS = 5;
+constexpr int WHAMMY_TRAIL_LENGTH = 32;
+constexpr int VIEW_ROW_COUNT = 16;
 
 constexpr int PROGRAM_FOLDER_SIZE = 260;
 constexpr int SONGS_FOLDER_SIZE = 288;
@@ -97,6 +100,20 @@ struct PlayerState {
   SharedWord phrase_index{0};
   SharedWord phrase_notes_left{0};
   SharedWord bonus{0};               // half points still to be counted into score
+
+  // The judge's working fields; main thread only, cleared by reset_play_state.
+  int32_t fret_state[FRET_BUTTONS] = {};   // FRET_HELD | FRET_STRUM_PENDING per fret
+  int32_t fret_light[FRET_BUTTONS] = {};   // frames of hit light left, 0..8
+  int32_t fret_look[FRET_BUTTONS] = {};    // strike-button look: 0, 64 held, 128 lit, 192 both
+  uint32_t hold_hit_mask = 0;              // frets whose last hit was a hold hit since the last strum
+  uint32_t dead_mask = 0;                  // frets whose sustain is broken
+  int32_t empty_strum_frames = 0;          // frames since a strum that found no fret, 0..4
+  int32_t whammy_trail[WHAMMY_TRAIL_LENGTH] = {};  // whammy history, entry 0 newest
+  // Set by the play screen each frame from the previous frame's position K; null outside the chart.
+  uint16_t* judge_rows = nullptr;          // chart row K-3
+  uint16_t* passed_row = nullptr;          // chart row K-4
+  uint16_t view_rows[VIEW_ROW_COUNT] = {}; // copies of chart rows K+10 down to K-5, for drawing
+  uint8_t view_half[VIEW_ROW_COUNT] = {};  // their half-row bytes
 };
 
 extern Settings settings;

@@ -7,6 +7,7 @@
 #include "core/game_state.h"
 #include "core/play_sync.h"
 #include "core/startup.h"
+#include "gameplay/play_screen.h"
 #include "frontend/main_menu.h"
 #include "library/save_files.h"
 #include "online/online_game.h"

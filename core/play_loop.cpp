@@ -6,6 +6,7 @@
 #include "core/frame_clock.h"
 #include "core/play_sync.h"
 #include "core/startup.h"
+#include "gameplay/play_screen.h"
 #include "frontend/online_wait_dialog.h"
 #include "online/online_game.h"
 

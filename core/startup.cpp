@@ -15,7 +15,7 @@
 #include "core/frame_clock.h"
 #include "core/game_state.h"
 #include "core/play_sync.h"
-#include "input/joysticks.h"
+#include "input/input_source.h"
 #include "online/online_game.h"
 #include "render/images.h"
 #include "render/projection.h"
@@ -23,7 +23,6 @@
 
 int32_t startup_stage = 0;
 int32_t video_ready = 0;
-Colour32 play_clear_colour = 0xFF000010;
 
 namespace {
 

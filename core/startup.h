@@ -8,7 +8,6 @@
 // 7 disk streaming thread, 8 frame clock timer. Main thread only.
 extern int32_t startup_stage;
 extern int32_t video_ready;           // 1 once set_video_mode has succeeded; main thread only
-extern Colour32 play_clear_colour;    // clear colour of every play frame; main thread only
 
 // Fills program_folder and songs_folder from argv[0].
 void set_program_folders(const char* argv0);

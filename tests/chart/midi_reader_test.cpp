@@ -6,6 +6,7 @@
 
 #include "tests/chart/chart_test_support.h"
 #include "tests/chart/midi_writer.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -291,14 +292,17 @@ TEST_F(MidiReader, FileErrorsReturnMinusOneWithTheirMessage) {
   EXPECT_EQ(read_midi_notes("no-such-folder/notes.mid", MIDI_EASY), -1);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "MIDI: open fail\n");
 
-  std::string empty = write_temp_file("empty.mid", {});
+  TempFolder temp;
+  std::string empty = temp.file("empty.mid");
+  ASSERT_TRUE(write_bytes(empty, Bytes{}));
   testing::internal::CaptureStdout();
   EXPECT_EQ(read_midi_notes(empty.c_str(), MIDI_SCAN), -1);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 
   MidiEvents t;
   put_note(t, 1000, 72, 100);
-  std::string good = write_temp_file("good.mid", midi_file(MS_DIVISION, {t}));
+  std::string good = temp.file("good.mid");
+  ASSERT_TRUE(write_bytes(good, midi_file(MS_DIVISION, {t})));
   testing::internal::CaptureStdout();
   EXPECT_EQ(read_midi_notes(good.c_str(), MIDI_SCAN), 0x002);
   EXPECT_EQ(read_midi_notes(good.c_str(), MIDI_MEDIUM), 0);

@@ -60,12 +60,3 @@ Bytes midi_file(uint16_t division, const std::vector<MidiEvents>& tracks) {
   }
   return out;
 }
-
-std::string write_temp_file(const std::string& name, const Bytes& bytes) {
-  FILE* f = std::fopen(name.c_str(), "wb");
-  if (f) {
-    if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-  }
-  return name;
-}

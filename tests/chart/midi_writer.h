@@ -28,5 +28,3 @@ Bytes track_chunk(const Bytes& data);
 Bytes midi_file(uint16_t division, const std::vector<MidiEvents>& tracks);
 Bytes header_chunk(uint16_t division, uint16_t track_count);
 
-// Writes bytes to a file in the test's working folder and returns its path.
-std::string write_temp_file(const std::string& name, const Bytes& bytes);

@@ -1,0 +1,12 @@
+// Note judging: the controls of each local player against the chart rows around the strike line.
+#pragma once
+#include <cstdint>
+
+constexpr int32_t FRET_HELD = 1;            // fret_state bit 0: the fret button is down
+constexpr int32_t FRET_STRUM_PENDING = 2;   // fret_state bit 1: a strum waits to be judged
+constexpr int32_t FRET_LIGHT_FRAMES = 8;
+constexpr int32_t LEAD_IN_ROWS = 50;        // the 5 s before the first possible note
+
+// One judging step for every locally played player (main thread). The arguments are each
+// player's chart_row_frac - 16 as the previous frame saved it (-16..-1).
+void judge_frame(int32_t p1_frac_offset, int32_t p2_frac_offset);

@@ -1,0 +1,21 @@
+// One play frame: the judge, the crowd timers, the stage, the necks and notes, and the HUD.
+#pragma once
+#include <cstdint>
+
+#include "render/renderer.h"
+
+// Frame state, main thread only; reset for each song by reset_play_state except where said.
+extern int32_t playing;            // 1 from the end of the song's first frame: judging runs
+extern int32_t p1_frac_offset;     // chart_row_frac - 16 of each player, for the next judge
+extern int32_t p2_frac_offset;
+extern int32_t tempo_toggle;       // bit 0 flips with each new tempo section; bit 7: flip done
+extern int32_t countdown_shown;    // last count-in step shown, -1 at song start
+extern Colour32 play_clear_colour; // the play frame's clear colour (not reset per song)
+
+void draw_play_screen();
+// Right-aligned score digits from slots 22-31: 6 cells from x, or 7 from x - 8 at 1,000,000 up.
+void draw_score_digits(int x, int y, int32_t value);
+void draw_star_small(int x, int y, Colour32 colour);
+void draw_star_large(int x, int y, Colour32 colour);
+// Clears the frame state for a new song (called by reset_play_state).
+void reset_play_screen_state();
