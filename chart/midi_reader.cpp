@@ -1,6 +1,7 @@
 // Reads notes.mid into chart rows: file image, header and track chunks, time merge, note events.
 #include "chart/midi_reader.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -342,32 +343,21 @@ int32_t parse_midi_notes(const uint8_t* data, size_t size, int32_t difficulty_bi
   return 0;
 }
 
+int32_t load_midi_file(const char* path, WholeFile* file) {
+  switch (read_whole_file(path, LONG_MAX, file)) {
+    case WHOLE_FILE_READ: return 0;
+    case WHOLE_FILE_NO_OPEN: std::puts("MIDI: open fail"); break;
+    case WHOLE_FILE_NO_MEMORY: std::puts("MIDI: malloc fail"); break;
+    case WHOLE_FILE_SHORT: std::puts("MIDI: truncated file"); break;
+    default: break;  // an empty or unmeasurable file fails without a message
+  }
+  return -1;
+}
+
 int32_t read_midi_notes(const char* path, int32_t difficulty_bit) {
-  FILE* file = std::fopen(path, "rb");
-  if (!file) {
-    std::puts("MIDI: open fail");
-    return -1;
-  }
-  long length = -1;
-  if (std::fseek(file, 0, SEEK_END) == 0) length = std::ftell(file);
-  if (length < 1 || std::fseek(file, 0, SEEK_SET) != 0) {
-    std::fclose(file);
-    return -1;
-  }
-  auto* data = static_cast<uint8_t*>(std::malloc(size_t(length)));
-  if (!data) {
-    std::fclose(file);
-    std::puts("MIDI: malloc fail");
-    return -1;
-  }
-  size_t got = std::fread(data, 1, size_t(length), file);
-  std::fclose(file);
-  if (got != size_t(length)) {
-    std::free(data);
-    std::puts("MIDI: truncated file");
-    return -1;
-  }
-  int32_t result = parse_midi_notes(data, got, difficulty_bit);
-  std::free(data);
+  WholeFile file;
+  if (load_midi_file(path, &file) != 0) return -1;
+  int32_t result = parse_midi_notes(file.bytes, file.length, difficulty_bit);
+  release_whole_file(&file);
   return result;
 }

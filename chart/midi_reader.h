@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/file_reading.h"
 #include "core/game_state.h"
 
 // Difficulty arguments of a build; any other non-zero value builds EASY.
@@ -39,6 +40,10 @@ extern int32_t chart_part_mask;
 // Before a build the caller clears both charts and notes_total and sets the session's part and
 // style fields.
 int32_t read_midi_notes(const char* path, int32_t difficulty_bit);
+
+// Reads a notes.mid image into memory for parse_midi_notes: 0, or -1 (with the messages of
+// read_midi_notes and nothing allocated).
+int32_t load_midi_file(const char* path, WholeFile* file);
 
 // read_midi_notes on a file image already in memory (never -1).
 int32_t parse_midi_notes(const uint8_t* data, size_t size, int32_t difficulty_bit);

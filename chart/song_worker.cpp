@@ -18,6 +18,7 @@
 #include "chart/chart.h"
 #include "chart/midi_reader.h"
 #include "core/events.h"
+#include "core/file_reading.h"
 #include "core/play_sync.h"
 #include "core/startup.h"
 #include "gameplay/play_requests.h"
@@ -70,19 +71,18 @@ void report_track(int32_t track, const char* what) {
 
 void* track_source(int32_t track) { return stream_handle(TRACK_STREAM_SLOT[track]); }
 
-// Opens play_song_folder + name and measures it; null when it does not open or measure.
+// Opens play_song_folder + name and measures it; null when it does not open or measure, or
+// is longer than a stream slot can address.
 FILE* open_song_file(const char* name, int32_t* length) {
   char path[SONG_FOLDER_SIZE + 16];
   std::snprintf(path, sizeof path, "%s%s", play_song_folder, name);
-  FILE* file = std::fopen(path, "rb");
-  if (!file) return nullptr;
-  long size = -1;
-  if (std::fseek(file, 0, SEEK_END) == 0) size = std::ftell(file);
-  if (size < 0 || size > INT32_MAX || std::fseek(file, 0, SEEK_SET) != 0) {
+  long size = 0;
+  FILE* file = open_measured_file(path, &size);
+  if (file && size > INT32_MAX) {
     std::fclose(file);
     return nullptr;
   }
-  *length = static_cast<int32_t>(size);
+  if (file) *length = static_cast<int32_t>(size);
   return file;
 }
 
@@ -509,17 +509,21 @@ int32_t prepare_song(const SongChoice& choice) {
 
   char path[SONG_FOLDER_SIZE + 16];
   std::snprintf(path, sizeof path, "%snotes.mid", play_song_folder);
+  WholeFile notes;
+  if (load_midi_file(path, &notes) != 0) return -1;
   int32_t chart = MIDI_EASY << difficulty;
   if (difficulty == DIFFICULTY_THREE_KEYS) {
     // The medium chart of the part if there is one, else hard, else expert, else easy.
-    int32_t mask = read_midi_notes(path, MIDI_SCAN);
-    int32_t part = mask < 0 ? 0 : (mask >> (MIDI_SCAN_RHYTHM_SHIFT * session.rhythm_part)) & 0xFF;
+    int32_t mask = parse_midi_notes(notes.bytes, notes.length, MIDI_SCAN);
+    int32_t part = (mask >> (MIDI_SCAN_RHYTHM_SHIFT * session.rhythm_part)) & 0xFF;
     chart = (part & MIDI_MEDIUM) ? MIDI_MEDIUM
           : (part & MIDI_HARD)   ? MIDI_HARD
           : (part & MIDI_EXPERT) ? MIDI_EXPERT
                                  : MIDI_EASY;
   }
-  return read_midi_notes(path, chart) < 0 ? -1 : 0;
+  parse_midi_notes(notes.bytes, notes.length, chart);
+  release_whole_file(&notes);
+  return 0;
 }
 
 void start_song() {

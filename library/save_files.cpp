@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/file_reading.h"
+
 ScoresImage scores_image;
 OnlineImage online_image;
 ServerAccount own_server;
@@ -131,14 +133,9 @@ int save_scores() {
 }  // namespace
 
 int read_file(const char* path, void* destination, int32_t* max_bytes) {
-  FILE* f = std::fopen(path, "rb");
+  long length = 0;
+  FILE* f = open_measured_file(path, &length);
   if (!f) return -1;
-  long length = -1;
-  if (std::fseek(f, 0, SEEK_END) == 0) length = std::ftell(f);
-  if (length < 0 || std::fseek(f, 0, SEEK_SET) != 0) {
-    std::fclose(f);
-    return -1;
-  }
   if (length > *max_bytes) {
     std::fclose(f);
     return 2;

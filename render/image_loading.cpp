@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/file_reading.h"
 #include "core/game_state.h"
 #include "render/images.h"
 
@@ -16,39 +17,11 @@ constexpr int PATH_SIZE = PROGRAM_FOLDER_SIZE + 32;
 constexpr long BITMAP_FILE_LIMIT = 64L * 1024 * 1024;
 constexpr size_t BITMAP_PIXEL_LIMIT = 4096 * 4096;
 
-struct FileImage {
-  uint8_t* bytes = nullptr;
-  size_t length = 0;
-};
-
-// Reads a whole file; false (and nothing allocated) when it does not open, cannot be read
-// or is larger than any picture we accept.
-bool read_file(const char* path, FileImage* image) {
-  std::FILE* f = std::fopen(path, "rb");
-  if (!f) return false;
-  bool ok = false;
-  long length = -1;
-  if (std::fseek(f, 0, SEEK_END) == 0) length = std::ftell(f);
-  if (length > 0 && length <= BITMAP_FILE_LIMIT && std::fseek(f, 0, SEEK_SET) == 0) {
-    image->bytes = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(length)));
-    if (image->bytes) {
-      image->length = static_cast<size_t>(length);
-      ok = std::fread(image->bytes, 1, image->length, f) == image->length;
-      if (!ok) {
-        std::free(image->bytes);
-        image->bytes = nullptr;
-      }
-    }
-  }
-  std::fclose(f);
-  return ok;
-}
-
 // Decodes a bitmap file and scales it to width x height into *target (allocated on first
 // success). False, with *target unchanged, when the file is missing or fails the checks.
 bool load_scaled_bitmap(const char* path, Pixel16** target, int width, int height) {
-  FileImage file;
-  if (!read_file(path, &file)) return false;
+  WholeFile file;
+  if (read_whole_file(path, BITMAP_FILE_LIMIT, &file) != WHOLE_FILE_READ) return false;
   bool ok = false;
   BmpInfo info;
   if (read_bmp_info(file.bytes, file.length, &info) == BMP_OK &&
@@ -68,7 +41,7 @@ bool load_scaled_bitmap(const char* path, Pixel16** target, int width, int heigh
     }
     std::free(decoded);
   }
-  std::free(file.bytes);
+  release_whole_file(&file);
   return ok;
 }
 

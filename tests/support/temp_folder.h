@@ -24,7 +24,7 @@ struct TempFolder {
 inline bool write_bytes(const std::string& name, const void* data, size_t size) {
   FILE* f = std::fopen(name.c_str(), "wb");
   if (!f) return false;
-  bool ok = std::fwrite(data, 1, size, f) == size;
+  bool ok = size == 0 || std::fwrite(data, 1, size, f) == size;
   return std::fclose(f) == 0 && ok;
 }
 
