@@ -1,7 +1,9 @@
 // Program entry: folders, save files, command line, start-up, then the outer loop.
 #include <cstdio>
 
+#include "core/game_state.h"
 #include "core/startup.h"
+#include "input/controller_reading.h"
 #include "library/save_files.h"
 
 int main(int argc, char** argv) {
@@ -12,6 +14,7 @@ int main(int argc, char** argv) {
   set_program_folders(argv[0]);
   load_save_files();
   apply_command_line(argc, argv);
+  if (launch.xbox360_layout) apply_xbox360_layout();
   start_program();
   run_outer_loop();
 }

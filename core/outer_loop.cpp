@@ -7,8 +7,9 @@
 #include "core/game_state.h"
 #include "core/play_sync.h"
 #include "core/startup.h"
-#include "gameplay/play_screen.h"
 #include "frontend/main_menu.h"
+#include "gameplay/play_screen.h"
+#include "input/controller_reading.h"
 #include "library/save_files.h"
 #include "online/online_game.h"
 #include "platform/os_threads.h"
@@ -60,6 +61,7 @@ void play_chosen_song() {
   show_loading_screen();
   net_clear_state_buffers();
 
+  poll_keyboard(KEYS_RESET);
   start_song();
   run_play_loop();
   load_neck_bitmap();
