@@ -32,7 +32,32 @@ extern int32_t chord_bar_shown;   // result of the last draw_chord_bar
 extern int32_t sparkle_fret;      // 1..5, or -1 for none; not reset between songs
 extern int32_t sparkle_distance;  // sixteenths of a row where it started
 extern int32_t sparkle_age;       // frames
-extern int32_t gem_rings_dirty;   // non-zero: the gem ring tables are recomputed at the next gem
+extern int32_t gem_rings_dirty;   // non-zero: the gem ring table is recomputed at the next gem
+
+// Directions of the points of a ring around a centre in the x-z plane; the last point repeats
+// the first, so a band over all points closes.
+constexpr int RING_POINTS_MAX = 13;
+struct Ring {
+  int count;
+  float cos[RING_POINTS_MAX];
+  float sin[RING_POINTS_MAX];
+};
+// count points (2..RING_POINTS_MAX) at start + n * step radians, from the table sine and cosine.
+void make_ring(Ring& ring, int count, float start, float step);
+
+// One edge of a ring band: even points at radius_even, odd points at radius_odd (a star
+// alternates them), at height y, the centre moved by z_shift along z.
+struct RingEdge {
+  float radius_even, radius_odd;
+  float y;
+  float z_shift;
+  Colour32 colour;
+};
+
+// The colour with its alpha byte replaced.
+constexpr Colour32 with_alpha(Colour32 colour, uint32_t alpha) {
+  return (colour & 0x00FFFFFFu) | (alpha << 24);
+}
 
 // Player indices p are 0 (player 1) and 1 (player 2). Distances d are in sixteenths of a row.
 // Lane x of fret 1..5, mirrored for a left-handed player.
@@ -45,6 +70,17 @@ void add_textured_quad(float x0, float y0, float z0, float u0, float v0, Colour3
                        float x3, float y3, float z3, float u3, float v3, Colour32 c3);
 void add_quad(float x0, float y0, float z0, Colour32 c0, float x1, float y1, float z1, Colour32 c1,
               float x2, float y2, float z2, Colour32 c2, float x3, float y3, float z3, Colour32 c3);
+
+// The batch never grows past VERTEX_BATCH_SIZE: a shape that does not fit whole is dropped.
+// Reserves count vertices at the end of the batch, or null when they do not fit.
+BatchVertex* reserve_batch(int count);
+// One untextured strip of vertex pairs (inner point n, outer point n) around (cx, cz); returns
+// the first of its 2 x ring.count vertices, or null when dropped.
+BatchVertex* add_ring_band(const Ring& ring, float cx, float cz, const RingEdge& inner,
+                           const RingEdge& outer);
+// One untextured triangle.
+void add_triangle(float x0, float y0, float z0, float x1, float y1, float z1, float x2, float y2,
+                  float z2, Colour32 colour);
 
 // The backdrop (binds and flushes its own layers, view 0) and the stage lights (view 0).
 void draw_stage(int32_t s);
