@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "core/game_state.h"
+#include "library/song_library.h"  // SONG_FOLDER_SIZE, the song table's folder field
 #include "platform/os_threads.h"
 
 constexpr int32_t TRACK_COUNT = 3;
@@ -14,7 +15,6 @@ constexpr int32_t DECODE_READ_BYTES = 4096; // one ov_read into the scratch buff
 // DECODE_READ_BYTES values, so a track never holds more than this.
 constexpr int32_t TRACK_PCM_SAMPLES = TRACK_LOW_WATER + DECODE_READ_BYTES;
 constexpr int32_t SILENT_SHIFT = 16;        // a track shifted this far is silent
-constexpr int32_t SONG_FOLDER_SIZE = 256;
 
 // Stream slots of tracks 1, 2 and 3.
 constexpr int32_t TRACK_STREAM_SLOT[TRACK_COUNT] = {0, 2, 1};

@@ -1,11 +1,24 @@
-// The program and songs folders and the command-line options.
+// The program and songs folders, the command-line options and the developer's requested song.
 #include <cstdio>
 #include <cstring>
 
 #include "core/game_state.h"
 #include "core/startup.h"
+#include "library/song_library.h"
+
+RequestedSong requested_song;
 
 namespace {
+
+struct DifficultyName {
+  const char* name;
+  int32_t difficulty;
+};
+constexpr DifficultyName DIFFICULTY_NAMES[] = {{"easy", DIFFICULTY_EASY},
+                                               {"medium", DIFFICULTY_MEDIUM},
+                                               {"hard", DIFFICULTY_HARD},
+                                               {"expert", DIFFICULTY_EXPERT},
+                                               {"3keys", DIFFICULTY_THREE_KEYS}};
 
 bool is_separator(char c) { return c == '/' || c == '\\'; }
 
@@ -19,6 +32,58 @@ void set_songs_folder(const char* folder) {
   std::memcpy(launch.songs_folder, folder, length);
   if (length == 0 || !is_separator(folder[length - 1])) launch.songs_folder[length++] = launch.path_separator;
   launch.songs_folder[length] = 0;
+}
+
+// "--play <folder>": the folder gets a trailing separator; one that does not fit is refused.
+void request_song(const char* folder) {
+  size_t length = std::strlen(folder);
+  bool needs_separator = length == 0 || !is_separator(folder[length - 1]);
+  if (length == 0 || length + needs_separator >= sizeof requested_song.folder) {
+    std::printf("--play: the song folder name is empty or too long\n");
+    return;
+  }
+  std::memcpy(requested_song.folder, folder, length);
+  if (needs_separator) requested_song.folder[length++] = launch.path_separator;
+  requested_song.folder[length] = 0;
+  requested_song.pending = 1;
+}
+
+void request_difficulty(const char* name) {
+  for (const DifficultyName& d : DIFFICULTY_NAMES) {
+    if (std::strcmp(name, d.name) == 0) {
+      requested_song.difficulty = d.difficulty;
+      return;
+    }
+  }
+  std::printf("--difficulty: unknown level \"%s\"\n", name);
+}
+
+// The developer options; false when arg is none of them. Options that take a value consume
+// the next argument.
+bool apply_developer_option(int argc, char** argv, int* i) {
+  const char* arg = argv[*i];
+  bool play = std::strcmp(arg, "--play") == 0;
+  if (play || std::strcmp(arg, "--difficulty") == 0) {
+    if (*i + 1 >= argc) {
+      std::printf("%s: missing value\n", arg);
+      return true;
+    }
+    const char* value = argv[++*i];
+    if (play)
+      request_song(value);
+    else
+      request_difficulty(value);
+    return true;
+  }
+  if (std::strcmp(arg, "--rhythm") == 0) {
+    requested_song.rhythm_part = 1;
+    return true;
+  }
+  if (std::strcmp(arg, "--training") == 0) {
+    requested_song.speed_quarters = 3;
+    return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -46,8 +111,21 @@ void apply_command_line(int argc, char** argv) {
       launch.realtime_priority = 0;
     } else if (has_prefix(arg, "-xbox360")) {
       launch.xbox360_layout = 1;
-    } else {
+    } else if (!apply_developer_option(argc, argv, &i)) {
       set_songs_folder(arg);
     }
   }
+}
+
+void select_requested_song() {
+  SongEntry& entry = song_table[0];
+  entry = SongEntry{};
+  std::snprintf(entry.folder, sizeof entry.folder, "%s", requested_song.folder);
+  std::snprintf(entry.name, sizeof entry.name, "Unknown");
+  std::snprintf(entry.artist, sizeof entry.artist, "Unknown");
+  char ini[sizeof requested_song.folder + 16];
+  std::snprintf(ini, sizeof ini, "%ssong.ini", requested_song.folder);
+  read_song_ini(ini, &entry);
+  song_count = 1;
+  session.selected_song = 0;
 }

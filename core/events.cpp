@@ -2,6 +2,7 @@
 #include "core/events.h"
 
 #include "core/play_sync.h"
+#include "library/save_files.h"
 
 #include <SDL/SDL.h>
 #include <csignal>
@@ -31,7 +32,7 @@ void poll_into_record() {
 
 void poll_one_event() {
   poll_into_record();
-  if (quit_requested.load()) quit_program();
+  if (quit_requested.load()) save_and_quit();
 }
 
 const SDL_Event& shared_event_record() { return last_event; }
@@ -40,7 +41,12 @@ void poll_one_event_locked() {
   WaitForSingleObject(event_lock, INFINITE);
   poll_into_record();
   ReleaseSemaphore(event_lock, 1);
-  if (quit_requested.load()) quit_program();
+  if (quit_requested.load()) save_and_quit();
 }
 
 void quit_program() { std::exit(0); }
+
+void save_and_quit() {
+  save_all();
+  quit_program();
+}

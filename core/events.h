@@ -12,8 +12,8 @@ extern std::atomic<int32_t> quit_requested;
 // SIGINT and SIGTERM set quit_requested.
 void install_quit_signals();
 
-// Polls one SDL event into the shared event record (main thread, outside songs) and ends the
-// program when a quit was requested.
+// Polls one SDL event into the shared event record (main thread, outside songs); a quit
+// request (window close, SIGINT, SIGTERM) ends the program through save_and_quit.
 void poll_one_event();
 
 // The record every main-thread poll fills: the last event taken, kept until the next one.
@@ -25,3 +25,5 @@ void poll_one_event_locked();
 
 // Ends the program with status 0 through the atexit path.
 [[noreturn]] void quit_program();
+// The end "Program Exit" makes: the save files written, then quit_program.
+[[noreturn]] void save_and_quit();

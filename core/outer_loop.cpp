@@ -1,6 +1,8 @@
 // The outer loop: menus, song selection, one song's play, results, and back.
 #include <SDL/SDL.h>
 
+#include <cstdio>
+
 #include "audio/mixer.h"
 #include "chart/song_worker.h"
 #include "core/frame_clock.h"
@@ -8,6 +10,8 @@
 #include "core/play_sync.h"
 #include "core/startup.h"
 #include "frontend/main_menu.h"
+#include "frontend/results_screen.h"
+#include "frontend/song_selection.h"
 #include "gameplay/play_screen.h"
 #include "input/controller_reading.h"
 #include "library/save_files.h"
@@ -39,9 +43,38 @@ void prepare_play_textures() {
   build_play_textures();
 }
 
+static_assert(REQUESTED_FOLDER_SIZE == SONG_FOLDER_SIZE);
+
+// The developer's "--play" song, once, in place of the song selection.
+void play_requested_song() {
+  requested_song.pending = 0;
+  SongChoice choice{requested_song.folder, requested_song.rhythm_part, requested_song.difficulty,
+                    requested_song.speed_quarters};
+  if (prepare_song(choice) != 0) {
+    std::printf("--play: cannot read %snotes.mid\n", requested_song.folder);
+    return;
+  }
+  select_requested_song();
+  play_chosen_song();
+}
+
+// The main menu and the song selection until a song is chosen; false when the menus are to be
+// entered again. The server accounts screen comes with the online link: until then an online
+// game goes back to the main menu, as leaving that screen does.
+bool choose_offline_song() {
+  for (;;) {
+    main_menu();
+    if (session.online.load()) {
+      session.online = 0;
+      continue;
+    }
+    return song_select() == SONG_SELECT_PLAY;
+  }
+}
+
 }  // namespace
 
-void play_chosen_song() {
+void begin_chosen_song() {
   save_online_if_changed();
   online_start_phase = 0;
   if (session.online.load()) {
@@ -63,6 +96,9 @@ void play_chosen_song() {
 
   poll_keyboard(KEYS_RESET);
   start_song();
+}
+
+void finish_chosen_song() {
   run_play_loop();
   load_neck_bitmap();
 
@@ -71,6 +107,11 @@ void play_chosen_song() {
     if (session.online.load()) net_exchange_player_state();
   }
   net_clear_state_buffers();
+}
+
+void play_chosen_song() {
+  begin_chosen_song();
+  finish_chosen_song();
 }
 
 void run_outer_loop() {
@@ -84,6 +125,13 @@ void run_outer_loop() {
     clear_screen(0xFF000000);
 
     enter_menus();
-    run_main_menu();
+    if (requested_song.pending) {
+      play_requested_song();
+      continue;
+    }
+    if (!choose_offline_song()) continue;
+    play_chosen_song();
+    bool abandoned_online = session.online.load() && session.online_aborted.load();
+    if (session.play_state.load() == PLAY_STATE_RESULTS && !abandoned_online) show_results();
   }
 }

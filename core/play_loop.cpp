@@ -52,7 +52,7 @@ void exchange_final_state() {
 
 }  // namespace
 
-void play_frame() {
+void draw_play_frame() {
   int64_t time_ms = song_time_from_audio(audio_position_ms.load(), resync_period_ms.load());
   ChartPosition position = chart_position(time_ms, session.speed_quarters.load());
   bool online = session.online.load() == 1;
@@ -71,9 +71,18 @@ void play_frame() {
     set_viewport(0, 0, 640, 480);
     clear_screen(play_clear_colour);
   }
+  draw_play_screen();
   flush_batch();
+}
+
+void show_play_frame() {
   present_frame();
   wake_song_worker();
+}
+
+void play_frame() {
+  draw_play_frame();
+  show_play_frame();
 }
 
 void run_play_loop() {

@@ -15,6 +15,8 @@
 #include "core/frame_clock.h"
 #include "core/game_state.h"
 #include "core/play_sync.h"
+#include "frontend/modal_frame.h"
+#include "frontend/title_screen.h"
 #include "input/input_source.h"
 #include "online/online_game.h"
 #include "render/images.h"
@@ -93,9 +95,7 @@ void draw_loading_screen() {
 
 void show_loading_screen() {
   draw_loading_screen();
-  SDL_Delay(20);
-  poll_one_event();
-  present_frame();
+  end_frame();
 }
 
 void start_program() {
@@ -135,6 +135,7 @@ void start_program() {
   audio_buffer_samples = 8192;
   open_audio(44100, 2);
   build_frontend_textures(0);
+  show_title();
   close_audio();
 }
 

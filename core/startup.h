@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 
+#include "core/game_state.h"
 #include "render/renderer.h"
 
 // How far start-up came, read by shutdown_program: 1 SDL_Init, 2 video mode, 6 worker thread,
@@ -11,8 +12,27 @@ extern int32_t video_ready;           // 1 once set_video_mode has succeeded; ma
 
 // Fills program_folder and songs_folder from argv[0].
 void set_program_folders(const char* argv0);
-// Applies argv[1..]: the four options by prefix; any other argument names the songs folder.
+// Applies argv[1..]: the four options by prefix, the developer options of requested_song;
+// any other argument names the songs folder.
 void apply_command_line(int argc, char** argv);
+
+constexpr int REQUESTED_FOLDER_SIZE = 256;  // the song worker's folder field
+
+// One song to play straight from the command line, before the main menu, for developers:
+// "--play <song folder> [--difficulty easy|medium|hard|expert|3keys] [--rhythm] [--training]".
+// Main thread only.
+struct RequestedSong {
+  int32_t pending = 0;                      // 1 until the outer loop has played it
+  char folder[REQUESTED_FOLDER_SIZE] = {};  // with a trailing separator
+  int32_t difficulty = DIFFICULTY_EXPERT;
+  int32_t rhythm_part = 0;                  // 1 with --rhythm
+  int32_t speed_quarters = 4;               // normal speed, 3 with --training
+};
+extern RequestedSong requested_song;
+
+// Puts the requested song into the song table as its only entry (name and artist from its
+// song.ini, "Unknown" without one) and selects it, so the play screen shows its title.
+void select_requested_song();
 
 // 720 for the wide modes (bit 0 of the video flags), else 640.
 int window_width(int32_t video_flags);
@@ -33,3 +53,12 @@ void start_program();
 // Plays the song the session names (chosen by the song selection, or filled in directly):
 // play textures, the worker's release, the play loop, and the return to the menus' textures.
 void play_chosen_song();
+// The two halves of play_chosen_song around run_play_loop, for tools that run their own copy
+// of the loop for a while: everything up to the worker's release, and everything after.
+void begin_chosen_song();
+void finish_chosen_song();
+
+// play_frame in two steps: the chart positions, the clear and the play screen, flushed; then
+// the present and the worker's wake-up. Between them the frame can be read back.
+void draw_play_frame();
+void show_play_frame();

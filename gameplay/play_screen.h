@@ -13,7 +13,10 @@ extern int32_t countdown_shown;    // last count-in step shown, -1 at song start
 extern Colour32 play_clear_colour; // the play frame's clear colour (not reset per song)
 
 void draw_play_screen();
-// Right-aligned score digits from slots 22-31: 6 cells from x, or 7 from x - 8 at 1,000,000 up.
+// The frame's last step: count-in, banner and labels, score panels, meter dials, pause menu.
+void draw_play_hud();
+// Right-aligned score digits from slots 22-31: 6 cells from x, or 7 from x - 8 at 1,000,000 up;
+// values beyond the field show 9,999,999, negative ones 0.
 void draw_score_digits(int x, int y, int32_t value);
 void draw_star_small(int x, int y, Colour32 colour);
 void draw_star_large(int x, int y, Colour32 colour);

@@ -16,6 +16,10 @@ int32_t source_stick_open(int32_t stick);
 int32_t source_stick_button(int32_t stick, int32_t button);  // 1 down
 int32_t source_stick_hat(int32_t stick, int32_t hat);        // SDL_HAT_* bits (1 up, 4 down)
 int32_t source_stick_axis(int32_t stick, int32_t axis);      // -32768..32767
+// How many buttons, hats and axes joystick 0 or 1 has; 0 for one that is not open.
+int32_t source_stick_buttons(int32_t stick);
+int32_t source_stick_hats(int32_t stick);
+int32_t source_stick_axes(int32_t stick);
 
 constexpr int32_t SOURCE_NO_KEY_EVENT = 0;
 constexpr int32_t SOURCE_KEY_DOWN = 1;

@@ -55,6 +55,21 @@ int32_t source_stick_axis(int32_t index, int32_t axis) {
   return j && axis >= 0 && axis < SDL_JoystickNumAxes(j) ? SDL_JoystickGetAxis(j, axis) : 0;
 }
 
+int32_t source_stick_buttons(int32_t index) {
+  SDL_Joystick* j = stick(index);
+  return j ? SDL_JoystickNumButtons(j) : 0;
+}
+
+int32_t source_stick_hats(int32_t index) {
+  SDL_Joystick* j = stick(index);
+  return j ? SDL_JoystickNumHats(j) : 0;
+}
+
+int32_t source_stick_axes(int32_t index) {
+  SDL_Joystick* j = stick(index);
+  return j ? SDL_JoystickNumAxes(j) : 0;
+}
+
 int32_t source_next_key_event(int32_t* symbol) {
   poll_one_event();
   const SDL_Event& event = shared_event_record();

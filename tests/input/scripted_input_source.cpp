@@ -17,6 +17,9 @@ struct ScriptedStick {
   uint8_t buttons[SCRIPTED_STICK_BUTTONS] = {};
   int32_t hats[SCRIPTED_STICK_HATS] = {};
   int32_t axes[SCRIPTED_STICK_AXES] = {};
+  int32_t button_count = SCRIPTED_STICK_BUTTONS;  // what the count readers report
+  int32_t hat_count = SCRIPTED_STICK_HATS;
+  int32_t axis_count = SCRIPTED_STICK_AXES;
 };
 
 struct ScriptedEvent {
@@ -86,6 +89,14 @@ void scripted_set_axis(int32_t stick, int32_t axis, int32_t value) {
   if (s && axis >= 0 && axis < SCRIPTED_STICK_AXES) s->axes[axis] = std::clamp(value, -32768, 32767);
 }
 
+void scripted_set_stick_controls(int32_t stick, int32_t buttons, int32_t hats, int32_t axes) {
+  if (ScriptedStick* s = stick_at(stick)) {
+    s->button_count = std::clamp(buttons, 0, SCRIPTED_STICK_BUTTONS);
+    s->hat_count = std::clamp(hats, 0, SCRIPTED_STICK_HATS);
+    s->axis_count = std::clamp(axes, 0, SCRIPTED_STICK_AXES);
+  }
+}
+
 void scripted_queue_key_event(int32_t kind, int32_t symbol) { event_queue.push_back({kind, symbol}); }
 
 int32_t scripted_queued_key_events() { return static_cast<int32_t>(event_queue.size()); }
@@ -130,6 +141,21 @@ int32_t source_stick_hat(int32_t stick, int32_t hat) {
 int32_t source_stick_axis(int32_t stick, int32_t axis) {
   ScriptedStick* s = open_stick(stick);
   return s && axis >= 0 && axis < SCRIPTED_STICK_AXES ? s->axes[axis] : 0;
+}
+
+int32_t source_stick_buttons(int32_t stick) {
+  ScriptedStick* s = open_stick(stick);
+  return s ? s->button_count : 0;
+}
+
+int32_t source_stick_hats(int32_t stick) {
+  ScriptedStick* s = open_stick(stick);
+  return s ? s->hat_count : 0;
+}
+
+int32_t source_stick_axes(int32_t stick) {
+  ScriptedStick* s = open_stick(stick);
+  return s ? s->axis_count : 0;
 }
 
 int32_t source_next_key_event(int32_t* symbol) {

@@ -42,6 +42,9 @@ void scripted_set_stick_open(int32_t stick, bool open);
 void scripted_set_button(int32_t stick, int32_t button, bool down);
 void scripted_set_hat(int32_t stick, int32_t hat, int32_t bits);       // SDL_HAT_* bits, 1 up, 4 down
 void scripted_set_axis(int32_t stick, int32_t axis, int32_t value);    // -32768..32767
+// How many buttons, hats and axes joystick 0 or 1 reports while open (each cut to 0..the
+// capacity above); until set, and after scripted_input_reset(), the full capacity.
+void scripted_set_stick_controls(int32_t stick, int32_t buttons, int32_t hats, int32_t axes);
 
 // Queues one event for source_next_key_event, which takes one per call into the event record:
 // kind SOURCE_KEY_DOWN or SOURCE_KEY_UP with its key symbol, or SOURCE_NO_KEY_EVENT for any

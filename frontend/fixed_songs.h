@@ -1,0 +1,25 @@
+// The songs fixed for online play in the online.dat image: finding, fixing and unfixing them.
+#pragma once
+#include <cstdint>
+
+struct SongEntry;
+
+// Byte sizes of a song's files, 0 for a file that does not open.
+struct SongFileSizes {
+  int32_t guitar;  // guitar.ogg
+  int32_t song;    // song.ogg
+  int32_t notes;   // notes.mid
+};
+
+// Measures guitar.ogg, song.ogg and notes.mid in folder (which ends in a separator). A size
+// beyond 32 bits is stored as INT32_MAX.
+SongFileSizes song_file_sizes(const char* folder);
+
+// 1 + the first fixed entry in use whose title, artist and three sizes equal the song's, or 0.
+int32_t find_fixed_song(const SongEntry& song, const SongFileSizes& sizes);
+
+// Fixes or unfixes the song whose current fixed entry is marked_index (1-based, 0 = none):
+// a marked song's entry is freed; otherwise the first free entry takes the song. Marks the
+// image for writing when it changed. Returns the new marked index (unchanged when every
+// entry is taken).
+int32_t toggle_fixed_song(const SongEntry& song, const SongFileSizes& sizes, int32_t marked_index);

@@ -1,0 +1,27 @@
+// The end of every front-end frame.
+#include "frontend/modal_frame.h"
+
+#include <SDL/SDL.h>
+
+#include "core/events.h"
+#include "input/controller_words.h"
+#include "render/renderer.h"
+
+namespace {
+constexpr uint32_t FRAME_MS = 20;
+}  // namespace
+
+void end_frame(EventPoll poll, FrameShown shown) {
+  if (poll == EventPoll::LOCKED) {
+    poll_one_event_locked();
+  } else {
+    poll_one_event();
+  }
+  SDL_Delay(FRAME_MS);
+  if (shown == FrameShown::PRESENT) present_frame();
+}
+
+void clear_menu_presses() {
+  keys_pressed[0] = 0;
+  pad_pressed[0] = 0;
+}

@@ -1,0 +1,43 @@
+// The results of a song: accuracy, stars, the battle outcome, and the screen that shows them
+// before the hall of fame.
+#pragma once
+#include <cstdint>
+
+constexpr int32_t RESULTS_INPUT_LOCK = 90;  // counted down once by each poll of a frame
+
+// notes_hit * 100 / notes_total in whole percent; 0 for a song without notes.
+int32_t accuracy_percent(int32_t notes_hit, int32_t notes_total);
+
+// The stars 0..5 of an accuracy, by the single-player table or the one each of two players
+// gets; a player whose rock meter is 0 or below failed and gets none.
+int32_t star_rating(int32_t accuracy, bool two_players, int32_t rock_meter);
+
+// What decides a battle, in this order (a score of 0 makes the accuracy count as 0).
+struct BattleFigures {
+  int32_t accuracy;
+  int32_t score;
+  int32_t longest_streak;
+};
+enum class BattleOutcome { PLAYER1_WINS, PLAYER2_WINS, TIE };
+BattleOutcome battle_outcome(BattleFigures player1, BattleFigures player2);
+
+// "EASY LEVEL" to "3 KEYS SPECIAL LEVEL" for difficulty 0..4, null for any other value.
+const char* difficulty_text(int32_t difficulty);
+
+struct ResultsScreen {
+  int32_t input_lock = RESULTS_INPUT_LOCK;
+};
+
+// One frame without its end: draw (a failed single player's score becomes 0 here), both polls
+// and, once the lock has run out, the ways out. Returns 1 when the screen is left, else 0.
+int32_t results_frame(ResultsScreen& screen);
+
+// True when the single player's result goes to the hall of fame: normal speed, not failed,
+// three stars or more.
+bool result_enters_hall_of_fame();
+
+// Shown by the outer loop after a song whose session.play_state went to 0, unless an online
+// start was abandoned; reads the player records as play left them (scores halved). The
+// results, then for a hall-of-fame result the song's hall of fame, its name entry and the
+// save of the new score. Returns when the player leaves.
+void show_results();

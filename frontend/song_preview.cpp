@@ -1,0 +1,176 @@
+// The preview: two tracks decoded just ahead of the device, mixed by the volume dividers.
+#include "frontend/song_preview.h"
+
+#include <SDL/SDL.h>
+#include <tremor/ivorbisfile.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "audio/audio_device.h"
+#include "audio/mixer.h"
+#include "audio/stream_callbacks.h"
+#include "chart/song_worker.h"
+
+namespace {
+
+constexpr int32_t PREVIEW_START_MS = 30000;
+constexpr int32_t PREVIEW_TRACKS = 2;
+// Track rates the device is opened at; a track outside them counts as one the decoder refused.
+constexpr int32_t TRACK_RATE_MIN = 1000;
+constexpr int32_t TRACK_RATE_MAX = 200000;
+// A pass that neither decoded nor handed anything over waits this long for the device.
+constexpr uint32_t IDLE_PASS_MS = 2;
+
+struct PreviewDecoder {
+  OggVorbis_File file;
+  int32_t channels;
+};
+
+// Decoders and buffers of the one preview that runs at a time; main thread only. The decoded
+// audio goes into the worker's track buffers, which are free between songs.
+struct Preview {
+  PreviewDecoder decoders[PREVIEW_TRACKS];
+  int16_t mix[MIX_CHUNK];
+  int16_t silence[MIX_CHUNK];  // the third track of the mix, which the preview has not
+  uint8_t scratch[DECODE_READ_BYTES];
+};
+Preview preview;
+
+std::FILE* open_song_file(const char* folder, const char* name) {
+  char path[SONG_FOLDER_SIZE + 16];
+  std::snprintf(path, sizeof path, "%s%s", folder, name);
+  return std::fopen(path, "rb");
+}
+
+std::FILE* open_track(const char* folder, const char* first, const char* fallback) {
+  std::FILE* file = open_song_file(folder, first);
+  return file ? file : open_song_file(folder, fallback);
+}
+
+void close_file(std::FILE* file) {
+  if (file) std::fclose(file);
+}
+
+// The decoder takes the file over; a refused file stays with the caller.
+bool open_decoder(PreviewDecoder& decoder, std::FILE* file) {
+  if (ov_open_callbacks(file, &decoder.file, nullptr, 0, stream_callbacks) < 0) return false;
+  const vorbis_info* info = ov_info(&decoder.file, -1);
+  if (!info || info->rate < TRACK_RATE_MIN || info->rate > TRACK_RATE_MAX) {
+    ov_clear(&decoder.file);  // closes the file
+    return false;
+  }
+  decoder.channels = info->channels;
+  return true;
+}
+
+void report_failure(SongSelect& screen, const char* text) {
+  const int32_t song = session.selected_song.load();
+  if (screen.last_error_song == song) return;
+  screen.last_error_song = song;
+  std::puts(text);
+  std::fflush(stdout);
+}
+
+// Opens both tracks' decoders; false (both files closed, the failure reported) when one fails.
+bool open_tracks(SongSelect& screen, const char* folder) {
+  std::FILE* first = open_track(folder, "guitar.ogg", "song.ogg");
+  std::FILE* second = open_track(folder, "song.ogg", "guitar.ogg");
+  const char* failure = nullptr;
+  if (!first) {
+    failure = "Track #1: open fail";
+  } else if (!second) {
+    failure = "Track #2: open fail";
+  } else if (!open_decoder(preview.decoders[0], first)) {
+    failure = "Track #1: ov_open fail";
+  } else {
+    first = nullptr;  // the decoder owns it now
+    if (!open_decoder(preview.decoders[1], second)) {
+      ov_clear(&preview.decoders[0].file);
+      failure = "Track #2: ov_open fail";
+    } else {
+      return true;
+    }
+  }
+  close_file(first);
+  close_file(second);
+  report_failure(screen, failure);
+  return false;
+}
+
+// Decodes one read of a track into its buffer; sets the track's end flag at its end.
+void decode_track(int32_t track) {
+  SongTrack& t = song_tracks[track];
+  int bitstream = 0;
+  long got = ov_read(&preview.decoders[track].file, reinterpret_cast<char*>(preview.scratch),
+                     DECODE_READ_BYTES, &bitstream);
+  if (got == OV_HOLE) return;  // a gap in the data: decoding resumes after it
+  if (got <= 0) {
+    t.ended = 1;
+    return;
+  }
+  t.fill += convert_to_stereo(t.pcm + t.fill, preview.scratch,
+                              static_cast<int32_t>(got < DECODE_READ_BYTES ? got : DECODE_READ_BYTES),
+                              preview.decoders[track].channels);
+}
+
+// Track 1 is kept full first, then track 2. Returns whether it decoded.
+bool decode_step() {
+  for (int32_t track = 0; track < PREVIEW_TRACKS; ++track) {
+    if (song_tracks[track].fill < TRACK_LOW_WATER) {
+      decode_track(track);
+      return true;
+    }
+  }
+  return false;
+}
+
+// Mixes the first chunk of both tracks and offers it to the device; the values taken leave
+// the buffers. Returns how many were taken.
+int32_t feed_step() {
+  if (song_tracks[0].fill < MIX_CHUNK || song_tracks[1].fill < MIX_CHUNK) return 0;
+  const MixShape shape{{settings.track1_volume_divider & 1, settings.track2_volume_divider & 1, 0},
+                       {0, 0, 0}};
+  mix_samples(preview.mix, song_tracks[0].pcm, song_tracks[1].pcm, preview.silence, MIX_CHUNK, shape);
+  const int32_t taken = audio_feed(preview.mix, MIX_CHUNK);
+  if (taken <= 0) return 0;
+  for (int32_t track = 0; track < PREVIEW_TRACKS; ++track) {
+    SongTrack& t = song_tracks[track];
+    t.fill -= taken;
+    std::memmove(t.pcm, t.pcm + taken, static_cast<size_t>(t.fill) * sizeof(int16_t));
+  }
+  return taken;
+}
+
+void play(SongSelect& screen) {
+  while (!song_tracks[0].ended && !song_tracks[1].ended) {
+    const bool decoded = decode_step();
+    if (feed_step() > 0) {
+      draw_song_select_playing(screen);
+      end_frame();
+      if (song_preview_input(screen)) return;
+    } else if (!decoded) {
+      SDL_Delay(IDLE_PASS_MS);
+    }
+  }
+}
+
+}  // namespace
+
+void run_song_preview(SongSelect& screen) {
+  const char* folder = song_select_folder(screen);
+  if (!open_tracks(screen, folder)) return;
+  for (PreviewDecoder& decoder : preview.decoders) ov_time_seek(&decoder.file, PREVIEW_START_MS);
+  const int32_t rate = static_cast<int32_t>(ov_info(&preview.decoders[0].file, -1)->rate);
+  // Opening below 44100 Hz halves the device buffer; each preview starts from the same one.
+  const int32_t buffer_samples = audio_buffer_samples.load();
+  open_audio(rate, 2);
+  for (int32_t track = 0; track < PREVIEW_TRACKS; ++track) {
+    song_tracks[track].fill = 0;
+    song_tracks[track].ended = 0;
+  }
+  play(screen);
+  for (PreviewDecoder& decoder : preview.decoders) ov_clear(&decoder.file);
+  close_audio();
+  audio_buffer_samples = buffer_samples;
+}

@@ -1,0 +1,42 @@
+// The song selection screen's loop, from a new visit to a loaded chart or back to the menus.
+#include "frontend/song_selection.h"
+
+#include "chart/song_worker.h"
+#include "frontend/song_preview.h"
+
+namespace {
+
+int32_t leave_screen() {
+  session.online = 0;
+  return SONG_SELECT_BACK;
+}
+
+}  // namespace
+
+int32_t load_chosen_song(const SongSelect& screen) {
+  const SongChoice choice{song_select_folder(screen), session.rhythm_part.load(),
+                          screen.chosen_difficulty, session.speed_quarters.load()};
+  return prepare_song(choice);
+}
+
+int32_t song_select() {
+  SongSelect screen;
+  song_select_enter(screen);
+  prime_decoders();
+  for (;;) {
+    if (!song_select_find_songs(screen)) return leave_screen();
+    end_frame(EventPoll::PLAIN, song_select_frame_begin(screen));
+    switch (song_select_frame_end(screen)) {
+      case SELECT_STAY: break;
+      case SELECT_RUN_PREVIEW:
+        run_song_preview(screen);
+        if (song_preview_over(screen) == SELECT_LEAVE) return leave_screen();
+        break;
+      case SELECT_PLAY:
+        // A song whose notes.mid does not read is played with empty charts.
+        load_chosen_song(screen);
+        return SONG_SELECT_PLAY;
+      case SELECT_LEAVE: return leave_screen();
+    }
+  }
+}

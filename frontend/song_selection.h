@@ -1,0 +1,110 @@
+// The song selection screen: list, preview, instrument and difficulty choices, chart load.
+#pragma once
+#include <cstdint>
+
+#include "core/game_state.h"
+#include "frontend/fixed_songs.h"
+#include "frontend/modal_frame.h"
+
+// The song records shown (library/song_library.h). That header is not included here: it and
+// chart/song_worker.h both define SONG_FOLDER_SIZE, and the screen's loop needs the worker's.
+struct SongEntry;
+
+// song_select results.
+constexpr int32_t SONG_SELECT_BACK = 0;  // left without a song
+constexpr int32_t SONG_SELECT_PLAY = 1;  // a chart is loaded and the session says how to play it
+
+enum SelectView : int32_t { SELECT_BROWSE, SELECT_INSTRUMENT, SELECT_DIFFICULTY };
+
+constexpr int32_t LIST_LINES = 8;             // lines of the song list window
+constexpr int32_t LIST_LINES_ABOVE = 4;       // songs shown above the highlighted one
+constexpr int32_t PREVIEW_WAIT_FRAMES = 50;   // after a change, before the preview is wanted again
+constexpr int32_t REPEAT_FIRST_FRAMES = 25;   // a held Up or Down moves again after this
+constexpr int32_t REPEAT_NEXT_FRAMES = 5;     // and then every this many frames
+constexpr int32_t REPEAT_IDLE_FRAMES = 100;   // the counters' start: no repeat for this long
+constexpr int32_t DIFFICULTY_ROWS_MAX = 5;    // EASY, MEDIUM, HARD, EXPERT, 3 KEYS SPECIAL
+
+constexpr int32_t PREVIEW_LEAVING = -1;  // preview_wanted: back was pressed during the preview
+
+// Repeat counters of the two menu sources.
+constexpr int32_t SOURCE_KEYBOARD = 0;
+constexpr int32_t SOURCE_PADS = 1;
+
+// One visit of the screen; main thread only.
+struct SongSelect {
+  const SongEntry* list = nullptr;  // the songs shown: the song table offline
+  int32_t list_count = 0;
+  int32_t view = SELECT_BROWSE;
+  int32_t choice = 0;             // instrument row; from the difficulty list on, the part (1 rhythm)
+  int32_t difficulty_row = 0;
+  int32_t part_mask = 0;          // scan of the chosen song's notes.mid, 0 when it does not read
+  int32_t chosen_difficulty = DIFFICULTY_EASY;
+  int32_t marked_index = 0;       // 1 + fixed entry of the highlighted song, 0 for none
+  SongFileSizes sizes = {};       // of the highlighted song, found with marked_index
+  int32_t sizes_stale = 1;
+  int32_t preview_wanted = 1;     // 1 may start, 0 waiting, PREVIEW_LEAVING
+  int32_t preview_wait = PREVIEW_WAIT_FRAMES;
+  int32_t lead_in = 0;            // 0, or 1..3 while a preview or a size look-up is being started
+  int32_t repeat[2] = {REPEAT_IDLE_FRAMES, REPEAT_IDLE_FRAMES};  // SOURCE_KEYBOARD, SOURCE_PADS
+  int32_t last_error_song = -1;   // song of the last preview failure that was printed
+};
+
+// What a frame asks its loop to do next.
+enum SelectStep : int32_t { SELECT_STAY, SELECT_RUN_PREVIEW, SELECT_PLAY, SELECT_LEAVE };
+
+// A line of the song list window.
+enum ListLineKind : int32_t { LINE_DEVICE, LINE_GROUP, LINE_SONG };
+struct ListLine {
+  int32_t kind;
+  int32_t song;  // index into the list
+};
+
+// The first song of the window around the highlighted one.
+int32_t list_window_start(int32_t selected);
+// The lines of the window, top first: the device line above the table's first song, a group
+// line wherever the pack title changes, and the songs, at most LIST_LINES in all. Returns the
+// number of lines.
+int32_t list_window_lines(const SongSelect& screen, int32_t selected, ListLine (&lines)[LIST_LINES]);
+
+// The difficulty list of a part (0 lead, 1 rhythm) from a notes.mid scan mask: the difficulties
+// present, then always DIFFICULTY_THREE_KEYS. Returns the number of rows.
+int32_t difficulty_rows(int32_t part_mask, int32_t part, int32_t (&rows)[DIFFICULTY_ROWS_MAX]);
+
+// A new visit: the session's play fields back to one player's normal lead game and the screen
+// on the song table as it is now.
+void song_select_enter(SongSelect& screen);
+
+// The start of every frame: offline the list is the song table, scanned (and sorted) again
+// while it is empty. False when there are still no songs.
+bool song_select_find_songs(SongSelect& screen);
+
+// The first half of a frame: the preview countdown, the highlight kept in the list, the screen
+// drawn from the common panel on and, when a preview is due, "Playing...". Returns whether the
+// frame is to be presented (a lead-in frame keeps the shown image).
+FrameShown song_select_frame_begin(SongSelect& screen);
+// The second half, after the frame ended: both polls and their moves outside lead-in frames,
+// then the size look-up or the preview once a lead-in has run.
+SelectStep song_select_frame_end(SongSelect& screen);
+
+// Redraws the list as the preview shows it, with "Playing...".
+void draw_song_select_playing(const SongSelect& screen);
+// One pass of input while the preview plays: a move, F3 (fix or unfix the song), a confirm or
+// back stops it. Returns true to stop.
+bool song_preview_input(SongSelect& screen);
+// After the preview stopped or ended: SELECT_LEAVE when back was pressed during it, else
+// SELECT_STAY with the preview waiting.
+SelectStep song_preview_over(SongSelect& screen);
+
+// The folder of the highlighted song, with a trailing separator.
+const char* song_select_folder(const SongSelect& screen);
+
+// Fills the session from the choice (the highlighted song, session.rhythm_part and
+// speed_quarters, chosen_difficulty) and reads that chart from the song's notes.mid. 0, or -1
+// when notes.mid does not read (the charts are then empty).
+int32_t load_chosen_song(const SongSelect& screen);
+
+// Runs the screen offline on the song table (scanned first when empty): SONG_SELECT_PLAY once
+// the chosen chart is loaded and session.selected_song, difficulty, three_key, rhythm_part,
+// cooperative and speed_quarters say what to play; SONG_SELECT_BACK when left (or there are
+// no songs), with session.online 0.
+int32_t song_select();
