@@ -45,17 +45,19 @@ void prepare_play_textures() {
 
 static_assert(REQUESTED_FOLDER_SIZE == SONG_FOLDER_SIZE);
 
-// The developer's "--play" song, once, in place of the song selection.
-void play_requested_song() {
+// The developer's "--play" song, once, in place of the main menu and the song selection; false
+// when its chart cannot be read.
+bool play_requested_song() {
   requested_song.pending = 0;
   SongChoice choice{requested_song.folder, requested_song.rhythm_part, requested_song.difficulty,
                     requested_song.speed_quarters};
   if (prepare_song(choice) != 0) {
     std::printf("--play: cannot read %snotes.mid\n", requested_song.folder);
-    return;
+    return false;
   }
   select_requested_song();
   play_chosen_song();
+  return true;
 }
 
 // The main menu and the song selection until a song is chosen; false when the menus are to be
@@ -126,11 +128,11 @@ void run_outer_loop() {
 
     enter_menus();
     if (requested_song.pending) {
-      play_requested_song();
-      continue;
+      if (!play_requested_song()) continue;
+    } else {
+      if (!choose_offline_song()) continue;
+      play_chosen_song();
     }
-    if (!choose_offline_song()) continue;
-    play_chosen_song();
     bool abandoned_online = session.online.load() && session.online_aborted.load();
     if (session.play_state.load() == PLAY_STATE_RESULTS && !abandoned_online) show_results();
   }

@@ -72,4 +72,39 @@ TEST(CommandLine, OverlongFoldersAreCutAndKeepTheirSeparator) {
   EXPECT_STREQ(launch.songs_folder, "songs/");
 }
 
+// The developer's one-song option and its companions; bad values are reported and ignored,
+// and none of them is taken for the songs folder.
+TEST(CommandLine, RequestedSong) {
+  struct Case {
+    std::vector<std::string> args;
+    int32_t pending;
+    std::string folder;
+    int32_t difficulty, rhythm_part, speed_quarters;
+    std::string printed;
+  } cases[] = {
+      {{"./sd", "--play", "/s/one"}, 1, "/s/one/", DIFFICULTY_EXPERT, 0, 4, ""},
+      {{"./sd", "--difficulty", "3keys", "--rhythm", "--training", "--play", "/s/two/"}, 1,
+       "/s/two/", DIFFICULTY_THREE_KEYS, 1, 3, ""},
+      {{"./sd", "--play", "/s/x", "--difficulty", "easy"}, 1, "/s/x/", DIFFICULTY_EASY, 0, 4, ""},
+      {{"./sd", "--difficulty", "insane", "--play", "/s/x"}, 1, "/s/x/", DIFFICULTY_EXPERT, 0, 4,
+       "--difficulty: unknown level \"insane\"\n"},
+      {{"./sd", "--play"}, 0, "", DIFFICULTY_EXPERT, 0, 4, "--play: missing value\n"},
+      {{"./sd", "--play", std::string(400, 'y')}, 0, "", DIFFICULTY_EXPERT, 0, 4,
+       "--play: the song folder name is empty or too long\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    requested_song = RequestedSong{};
+    testing::internal::CaptureStdout();
+    run(c.args);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.printed);
+    EXPECT_EQ(requested_song.pending, c.pending);
+    EXPECT_EQ(requested_song.folder, c.folder);
+    EXPECT_EQ(requested_song.difficulty, c.difficulty);
+    EXPECT_EQ(requested_song.rhythm_part, c.rhythm_part);
+    EXPECT_EQ(requested_song.speed_quarters, c.speed_quarters);
+    EXPECT_STREQ(launch.songs_folder, "./songs/");
+  }
+}
+
 }  // namespace
