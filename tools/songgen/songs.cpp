@@ -21,8 +21,8 @@ Arrangement first_light() {
   const DrumGroove drive{"x.x...x.x.x...x.", "....x.......x...", "x.x.x.x.x.x.x.x."};
   const DrumGroove fill{"x.......x.......", "....x...ttttTTTT", "x.......x......."};
   const char* chorus_lead =
-      "4:6s 3:2 2:8s | 0+2:4 r:2 0+2:2 1:4 2:4 | 3:6s 2:2 1:4 3:4 | 2:12s r:4 |"
-      "4:6s 3:2 2:8s | 0+2:4 r:2 0+2:2 1:4 2:4 | 1+3:4 2+4:4 1+3:4 0+2:4 | 4:12s r:4";
+      "4:6s 3:2 2:8s | 0+3:4 r:2 0+3:2 1:4 2:4 | 3:6s 2:2 1:4 3:4 | 2:12s r:4 |"
+      "4:6s 3:2 2:8s | 0+3:4 r:2 0+3:2 1:4 2:4 | 1+3:4 2+4:4 1+3:4 0+3:4 | 4:12s r:4";
   const char* eights = "C:2! C:2 C:2 C:2 C:2! C:2 C:2 C:2";
   return {"First Light", DEMO_ARTIST,
           {
@@ -73,7 +73,7 @@ Arrangement amber_waltz() {
   const char* chorus =
       "4:4s 3:2 4:2 3:4 2:4 | 1+3:8s 2:4 1:4 | 2:4 3:4 4:4 3:4 | 2+4:12s r:4 |"
       "4:4s 3:2 4:2 3:4 2:4 | 1+3:8s 2:4 1:4 | 0:1 1:1 2:1 3:1 4:1 3:1 2:1 1:1 2:1 3:1 4:1 3:1 4:4s |"
-      "0+2+4:12s r:4";
+      "0+3:12s r:4";
   return {"Amber Waltz", DEMO_ARTIST,
           {
               {.bars = 4, .beats_per_bar = 4, .us_per_quarter = BPM_100, .unit = SIXTEENTH,

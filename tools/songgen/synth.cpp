@@ -391,8 +391,8 @@ StereoTrack render_backing(const Score& score) {
   std::vector<float> send(frames);
   for (size_t i = 0; i < frames; ++i) {
     float centre = 0.7f * bass[i] + 0.85f * kit[i] + 0.6f * room[i];
-    t.left[i] = centre + 0.2f * hats[i] + 0.4f * crash[i] + 0.8f * organ_bed[i];
-    t.right[i] = centre + 0.35f * hats[i] + 0.3f * crash[i] + 0.6f * organ_bed[i];
+    t.left[i] = centre + 0.4f * hats[i] + 0.4f * crash[i] + 0.8f * organ_bed[i];
+    t.right[i] = centre + 0.7f * hats[i] + 0.3f * crash[i] + 0.6f * organ_bed[i];
     send[i] = 0.5f * room[i] + 0.6f * organ_bed[i] + 0.15f * crash[i];
   }
   add_reverb(t, send, 0.6);
