@@ -21,9 +21,10 @@ Arrangement first_light() {
   const DrumGroove drive{"x.x...x.x.x...x.", "....x.......x...", "x.x.x.x.x.x.x.x."};
   const DrumGroove fill{"x.......x.......", "....x...ttttTTTT", "x.......x......."};
   const char* chorus_lead =
-      "4:6s 3:2 2:8s | 0+3:4 r:2 0+3:2 1:4 2:4 | 3:6s 2:2 1:4 3:4 | 2:12s r:4 |"
-      "4:6s 3:2 2:8s | 0+3:4 r:2 0+3:2 1:4 2:4 | 1+3:4 2+4:4 1+3:4 0+3:4 | 4:12s r:4";
-  const char* eights = "C:2! C:2 C:2 C:2 C:2! C:2 C:2 C:2";
+      "4:6s 3:1 4:1 2:8s | 0+3:4 r:2 0+3:2 1:2 2:1 1:1 2:4 | 3:6s 2:1 3:1 1:4 3:2 4:2 |"
+      "2:12s 3:1 2:1 1:1 0:1 | 4:6s 3:1 4:1 2:8s | 0+3:4 r:2 0+3:2 1:2 2:1 1:1 2:4 |"
+      "1+3:4 2+4:4 1+3:4 0+3:2 1:1 2:1 | 4:12s r:4";
+  const char* eights = "C:2! C:2 C:2 C:2 C:2! C:2 C:2 C:2 | C:2! C:2 C:2 C:1 C:1 C:2! C:2 C:2 C:1 C:1";
   return {"First Light", DEMO_ARTIST,
           {
               {.bars = 4, .beats_per_bar = 4, .us_per_quarter = BPM_120, .unit = SIXTEENTH,
@@ -34,10 +35,10 @@ Arrangement first_light() {
                .crash = true},
               {.bars = 8, .beats_per_bar = 4, .us_per_quarter = BPM_120, .unit = SIXTEENTH,
                .chords = "Em:4 Em:4 C:4 D:4", .lead_pitches = low,
-               .lead = "0:2 0:2 1:2 2:2 r:2 2:2 1:2 0:2 | 3:4s 2:2 1:2 0:8s |"
-                       "0:2 0:2 1:2 2:2 r:2 2:2 3:2 4:2 | 3:12s r:4 |"
-                       "1:2 2:2 3:2 4:2 3:2 2:2 1:2 2:2 | 3:8s 4:4 3:4 |"
-                       "2:2 1:2 0:2 1:2 2:4 3:4 | 0:12s r:4",
+               .lead = "0:2 0:1 0:1 1:2 2:2 r:2 2:1 3:1 2:1 1:1 0:2 | 3:4s 2:2 1:1 2:1 0:8s |"
+                       "0:2 0:1 0:1 1:2 2:2 r:2 2:2 3:1 4:1 3:2 | 3:12s 2:1 1:1 0:1 1:1 |"
+                       "2:1 1:1 2:1 3:1 4:2 3:2 2:2 1:2 2:2 0:2 | 3:8s 4:2 3:1 4:1 3:4 |"
+                       "2:2 1:1 0:1 1:2 2:2 2:1 3:1 4:2 3:4 | 0:12s r:4",
                .rhythm = "C:2 M:2 M:2 M:2 C:2 M:2 M:2 M:2 | C:2 M:1 M:1 M:2 M:2 C:2 M:1 M:1 M:2 M:2",
                .bass = "R:2 R:2 R:2 R:2 R:2 R:2 5:2 8:2",
                .drums = rock, .fill = fill, .crash = true},
@@ -71,9 +72,9 @@ Arrangement amber_waltz() {
   const DrumGroove open{"x...x...x...x...", "....x.......x...", "o.x.x.x.o.x.x.x."};
   const DrumGroove fill{"x.......x.......", "....x...x.x.tTtT", "x.......x......."};
   const char* chorus =
-      "4:4s 3:2 4:2 3:4 2:4 | 1+3:8s 2:4 1:4 | 2:4 3:4 4:4 3:4 | 2+4:12s r:4 |"
-      "4:4s 3:2 4:2 3:4 2:4 | 1+3:8s 2:4 1:4 | 0:1 1:1 2:1 3:1 4:1 3:1 2:1 1:1 2:1 3:1 4:1 3:1 4:4s |"
-      "0+3:12s r:4";
+      "4:4s 3:2 4:1 3:1 2:4 3:2 2:2 | 1+3:8s 2:2 3:1 2:1 1:4 | 2:2 3:2 4:2 3:1 4:1 3:4 2:4 |"
+      "2+4:12s r:4 | 4:4s 3:2 4:1 3:1 2:4 3:2 2:2 | 1+3:8s 2:2 3:1 2:1 1:4 |"
+      "0:1 1:1 2:1 3:1 4:1 3:1 2:1 1:1 2:1 3:1 4:1 3:1 4:4s | 0+3:12s r:4";
   return {"Amber Waltz", DEMO_ARTIST,
           {
               {.bars = 4, .beats_per_bar = 4, .us_per_quarter = BPM_100, .unit = SIXTEENTH,
@@ -83,20 +84,22 @@ Arrangement amber_waltz() {
                .fill = fill, .crash = true, .pad = true},
               {.bars = 8, .beats_per_bar = 4, .us_per_quarter = BPM_100, .unit = SIXTEENTH,
                .chords = "Am:4 Am:4 F:4 G:4", .lead_pitches = middle,
-               .lead = "4:2 4:2 3:2 2:2 3:4s 2:4 | 1:2 2:2 0:4s r:8 | 0:2 1:2 2:2 3:2 4:4s 3:4 | 2:8s 1:4 r:4 |"
-                       "4:2 4:2 3:2 2:2 3:4s 2:4 | 1:2 2:2 3:2 4:2 3:4 2:4 |"
+               .lead = "4:2 4:1 4:1 3:2 2:2 3:4s 2:2 1:2 | 1:2 2:1 1:1 0:4s r:4 0:1 1:1 2:2 |"
+                       "3:2 2:1 3:1 4:2 3:2 4:4s 3:2 2:2 | 2:8s 1:2 2:1 1:1 0:4 |"
+                       "4:2 4:1 4:1 3:2 2:2 3:4s 2:2 1:2 | 1:2 2:1 3:1 4:2 3:1 2:1 3:4 2:4 |"
                        "1:1 2:1 3:1 4:1 3:1 2:1 1:1 0:1 1:4s r:4 | 0:12s r:4",
                .rhythm = "C:3 C:3 C:2 r:2 C:2 M:2 M:2", .bass = "R:4 R:2 5:2 R:4 8:2 5:2", .drums = straight,
                .fill = fill, .crash = true},
               {.bars = 8, .beats_per_bar = 3, .us_per_quarter = BPM_100, .unit = SIXTEENTH,
                .chords = "Am:3 Dm:3 G:3 C:3 F:3 Dm:3 Em:3 Em:3", .lead_pitches = upper,
-               .lead = "2:4 3:4 4:4 | 4:8s 3:4 | 1:4 2:4 1:4 | 0:8s 1:4 | 2:4 3:4 4:4 | 4:4 3:2 2:2 3:4 |"
-                       "1:2 2:2 1:2 0:2 1:4 | 0:12s",
+               .lead = "2:4 3:2 2:1 3:1 4:4 | 4:8s 3:2 2:2 | 1:4 2:2 3:2 2:2 1:2 | 0:8s 1:4 |"
+                       "2:2 3:2 4:2 3:2 4:4 | 4:4 3:2 2:2 3:4 | 1:1 2:1 3:1 2:1 1:2 0:2 1:4 | 0:12s",
                .rhythm = "S:4 C:4 C:4", .bass = "R:4 5:4 5:4",
                .drums = {"x...........", "....x...x...", "x.x.x.x.x.x."}, .crash = true, .pad = true},
               {.bars = 8, .beats_per_bar = 4, .us_per_quarter = BPM_100, .unit = SIXTEENTH,
                .chords = "F:4 G:4 Em:4 Am:4", .lead_pitches = middle, .lead = chorus,
-               .rhythm = "C:2 C:2 C:2 C:2 C:2 C:2 C:2 C:2", .bass = "R:2 R:2 R:2 R:2 R:2 R:2 5:2 8:2",
+               .rhythm = "C:2 C:2 C:2 C:2 C:2 C:2 C:2 C:2 | C:2 C:2 C:1 C:1 C:2 C:2 C:2 C:1 C:1 C:2",
+               .bass = "R:2 R:2 R:2 R:2 R:2 R:2 5:2 8:2",
                .drums = open, .fill = fill, .crash = true, .pad = true},
               {.bars = 2, .beats_per_bar = 4, .us_per_quarter = BPM_88, .unit = SIXTEENTH,
                .chords = "F:4 G:4", .lead_pitches = middle, .lead = "4:4s 3:4 2:8s | 1:4 2:4 3:8s",
@@ -121,8 +124,8 @@ Arrangement open_road() {
   const char* boogie = "C:2 M:1 C:2 M:1 C:2 M:1 C:2 M:1 | C:2 M:1 C:2 M:1 C:1 M:1 M:1 C:2 M:1";
   const char* walk = "R:2 3:1 5:2 6:1 7:2 6:1 5:2 3:1";
   const char* call =
-      "2:2 3:1 2:2 0:1 2:6s | r:6 4:2 3:1 2:3 | 2:2 3:1 4:2 3:1 2:6s | r:12 |"
-      "4:6s 3:2 4:1 3:3 | 2:2 1:1 2:3 r:6 | 2:2 3:1 2:2 0:1 2:6s | r:12 |"
+      "2:2 3:1 2:2 0:1 2:6s | r:6 4:1 4:1 3:1 2:3 | 2:2 3:1 4:2 3:1 2:6s | r:9 2:1 3:1 4:1 |"
+      "4:6s 3:2 4:1 3:3 | 2:2 1:1 2:2 3:1 2:3 r:3 | 2:2 3:1 2:2 0:1 2:6s | r:6 0:1 1:1 2:1 3:1 4:2 |"
       "0:2 1:1 2:2 3:1 4:6s | 3:2 2:1 1:2 0:1 2:6s | 2:3 2:3 0+2:6s | r:6 0:1 1:1 2:1 3:1 4:2";
   return {"Open Road Shuffle", DEMO_ARTIST,
           {
