@@ -16,9 +16,9 @@
 #include "chart/midi_reader.h"
 #include "core/game_state.h"
 #include "library/song_library.h"
-#include "platform/os_threads.h"
 #include "tests/chart/chart_test_support.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/track_decoding.h"
 
 namespace {
 
@@ -127,24 +127,6 @@ TEST(DemoSongs, ChartsHoldBothPartsAtEveryDifficulty) {
         EXPECT_EQ(tempo_mark_last > 0, song.tempo_changes);
       }
     }
-  }
-}
-
-// One ov_read of up to 4096 bytes appended to out; false at the end of the track.
-bool decode_step(OggVorbis_File& vf, std::vector<int16_t>& out) {
-  char scratch[4096];
-  int bitstream = 0;
-  long got = ov_read(&vf, scratch, sizeof scratch, &bitstream);
-  if (got <= 0) return false;
-  const auto* samples = reinterpret_cast<const int16_t*>(scratch);
-  out.insert(out.end(), samples, samples + got / 2);
-  return true;
-}
-
-void wait_for_look_ahead(const TrackStream& s) {
-  for (int i = 0; i < 2000; ++i) {
-    if (s.filled.load() - s.position.load() >= 65536 || s.filled.load() >= s.length.load()) return;
-    Sleep(1);
   }
 }
 

@@ -2,8 +2,6 @@
 // started from another (read-only) folder, playing its installed songs and keeping its save
 // files in the user's data folder.
 #include <gtest/gtest.h>
-// Xlib after GoogleTest: its macros (None, Bool) clash with GoogleTest names.
-#include <X11/Xlib.h>
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -21,6 +19,7 @@
 #include "core/startup.h"
 #include "library/save_files.h"
 #include "library/song_library.h"
+#include "tests/support/game_window.h"
 #include "tests/support/private_display.h"
 #include "tests/support/temp_folder.h"
 
@@ -83,44 +82,21 @@ TEST_F(Installed, LayoutFollowsTheFreedesktopConventions) {
   EXPECT_NE(entry.find("\nType=Application\n"), std::string::npos);
 }
 
-int ignore_x_error(Display*, XErrorEvent*) { return 0; }
-
-// Whether a top-level window titled "Strumdeck PC" appears within ten seconds.
+// Whether the game's window appears on the display within ten seconds.
 bool game_window_appears() {
   Display* display = XOpenDisplay(nullptr);
   if (!display) return false;
   XSetErrorHandler(ignore_x_error);
-  bool found = false;
-  for (int attempt = 0; attempt < 100 && !found; ++attempt) {
-    Window root, parent, *children = nullptr;
-    unsigned int count = 0;
-    XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count);
-    for (unsigned int i = 0; i < count && !found; ++i) {
-      char* name = nullptr;
-      if (XFetchName(display, children[i], &name) && name) {
-        found = std::string(name) == "Strumdeck PC";
-        XFree(name);
-      }
-    }
-    if (children) XFree(children);
-    if (!found) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
+  bool found = find_game_window(display) != 0;
   XCloseDisplay(display);
   return found;
 }
 
-std::string read_all(int fd) {
-  std::string text;
-  char buffer[4096];
-  ssize_t n;
-  while ((n = read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(n));
-  close(fd);
-  return text;
-}
-
 TEST_F(Installed, ProgramStartsHeadlessWithItsCurrentFolderInTheUserDataFolder) {
   bool own_display = !std::getenv("DISPLAY");
-  if (own_display) ASSERT_TRUE(start_private_display("1024x768x24"));
+  if (own_display) {
+    ASSERT_TRUE(start_private_display("1024x768x24"));
+  }
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
   pid_t pid = fork();
