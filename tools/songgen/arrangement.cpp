@@ -133,197 +133,203 @@ uint32_t short_chart_ticks(uint32_t us_per_quarter) { return SHORT_CHART_MS * 10
 
 float velocity_of(const Token& t, float normal) { return t.accent ? std::min(1.0f, normal + 0.2f) : normal; }
 
-class Arranger {
- public:
-  explicit Arranger(const Arrangement& song) : song_(song) {
-    score_.name = song.name;
-    score_.artist = song.artist;
-    score_.reduction = song.reduction;
-  }
+// The pitch of class pc at or above low, within an octave.
+int lowest_from(int low, int pc) { return low + (pc - low % 12 + 12) % 12; }
 
-  Score run() {
-    uint32_t tick = 0;
-    for (size_t i = 0; i < song_.sections.size(); ++i) tick = chords_of(song_.sections[i], tick, i);
-    rhythm_frets();
-    tick = 0;
-    uint32_t tempo = 0;
-    int meter = 0;
-    for (size_t i = 0; i < song_.sections.size(); ++i) {
-      const Section& s = song_.sections[i];
-      if (s.us_per_quarter != tempo) score_.tempos.push_back({tick, tempo = s.us_per_quarter});
-      if (s.beats_per_bar != meter) score_.meters.push_back({tick, meter = s.beats_per_bar});
-      lead(s, tick, i);
-      rhythm(s, tick, i);
-      bass(s, tick, i);
-      drums(s, tick, i);
-      if (s.pad) pad(tick, tick + s.bars * s.beats_per_bar * TICKS_PER_QUARTER);
-      tick += s.bars * s.beats_per_bar * TICKS_PER_QUARTER;
-    }
-    score_.end_tick = tick;
-    return score_;
-  }
+uint32_t section_ticks(const Section& s) { return s.bars * s.beats_per_bar * TICKS_PER_QUARTER; }
 
- private:
-  uint32_t chords_of(const Section& s, uint32_t start, size_t index) {
-    std::vector<std::string> line = words(s.chords);
-    const uint32_t end = start + s.bars * s.beats_per_bar * TICKS_PER_QUARTER;
-    Place at{index, 0};
-    if (line.empty()) fail(at, "no chords");
-    for (uint32_t tick = start, k = 0; tick < end; ++k) {
-      Token t = parse_token(line[k % line.size()], at);
-      uint32_t stop = std::min(end, tick + t.steps * TICKS_PER_QUARTER);
-      spans_.push_back({tick, stop, parse_chord(t.what, at)});
-      tick = stop;
-    }
-    return end;
-  }
-
-  const Chord& chord_at(uint32_t tick) const {
-    for (const ChordSpan& c : spans_) {
-      if (tick >= c.start && tick < c.end) return c.chord;
-    }
-    return spans_.back().chord;
-  }
-
-  // Rhythm frets follow the roots' pitch: the song's distinct roots in order, spread over 1..5.
-  void rhythm_frets() {
-    std::set<int> roots;
-    for (const ChordSpan& c : spans_) roots.insert(c.chord.pitch_class);
-    std::vector<int> order;
-    for (int pc : roots) order.push_back(power_root(pc));
-    std::sort(order.begin(), order.end());
-    for (size_t r = 0; r < order.size(); ++r) {
-      int fret = order.size() <= FRETS ? static_cast<int>(r) + 1
-                                       : 1 + static_cast<int>((r * (FRETS - 1) + (order.size() - 1) / 2) / (order.size() - 1));
-      fret_of_root_[order[r] % 12] = fret;
-    }
-  }
-
-  static int power_root(int pc) { return POWER_CHORD_LOW + (pc - POWER_CHORD_LOW % 12 + 12) % 12; }
-
-  void lead(const Section& s, uint32_t start, size_t index) {
-    std::vector<int> pitches;
-    for (const std::string& p : words(s.lead_pitches)) pitches.push_back(parse_pitch(p, {index, 0}));
-    walk_line(s.lead, s, start, index, [&](const Token& t, uint32_t tick, uint32_t ticks, const Place& at) {
-      if (t.what == "r") return;
-      if (pitches.size() != FRETS) fail(at, "the lead needs five pitches");
-      uint32_t sound = t.held ? ticks - SUSTAIN_GAP_TICKS : ticks - RELEASE_GAP_TICKS;
-      uint32_t chart = t.held ? sound : std::min(sound, short_chart_ticks(s.us_per_quarter));
-      // Single steps are fast runs, picked lighter.
-      float velocity = velocity_of(t, t.steps == 1 ? 0.7f : 0.85f);
-      for (const std::string& d : split(t.what, '+')) {
-        int degree = std::atoi(d.c_str());
-        if (d.size() != 1 || degree < 0 || degree >= FRETS) fail(at, "lead degree \"" + d + "\" is not 0..4");
-        score_.lead.push_back({tick, sound, chart, pitches[degree], degree + 1, velocity, false});
-      }
-    });
-  }
-
-  void rhythm(const Section& s, uint32_t start, size_t index) {
-    walk_line(s.rhythm, s, start, index, [&](const Token& t, uint32_t tick, uint32_t ticks, const Place& at) {
-      if (t.what == "r") return;
-      const Chord& c = chord_at(tick);
-      int root = power_root(c.pitch_class);
-      int fret = fret_of_root_.at(c.pitch_class);
-      float velocity = velocity_of(t, 0.8f);
-      uint32_t short_chart = short_chart_ticks(s.us_per_quarter);
-      if (t.what == "M") {
-        uint32_t sound = std::min(ticks - RELEASE_GAP_TICKS, MUTED_SOUND_TICKS);
-        uint32_t chart = std::min(sound, short_chart);
-        score_.rhythm.push_back({tick, sound, chart, root, fret, velocity * 0.85f, true});
-        score_.rhythm.push_back({tick, sound, chart, root + 7, 0, velocity * 0.85f, true});
-        return;
-      }
-      if (t.what != "C" && t.what != "S") fail(at, "rhythm token \"" + t.what + "\" is not C, M, S or r");
-      bool held = t.what == "S";
-      uint32_t sound = held ? ticks - SUSTAIN_GAP_TICKS : ticks - RELEASE_GAP_TICKS;
-      uint32_t chart = held ? sound : std::min(sound, short_chart);
-      int low_fret = std::min(fret, FRETS - 1);
-      score_.rhythm.push_back({tick, sound, chart, root, low_fret, velocity, false});
-      score_.rhythm.push_back({tick, sound, chart, root + 7, low_fret + 1, velocity, false});
-      score_.rhythm.push_back({tick, sound, chart, root + 12, 0, velocity, false});
-    });
-  }
-
-  void bass(const Section& s, uint32_t start, size_t index) {
-    walk_line(s.bass, s, start, index, [&](const Token& t, uint32_t tick, uint32_t ticks, const Place& at) {
-      if (t.what == "r") return;
-      const Chord& c = chord_at(tick);
-      int root = BASS_LOW + (c.pitch_class - BASS_LOW % 12 + 12) % 12;
-      int third = c.quality == Quality::Minor ? 3 : 4;
-      int interval;
-      if (t.what == "R") interval = 0;
-      else if (t.what == "5") interval = 7;
-      else if (t.what == "8") interval = 12;
-      else if (t.what == "3") interval = third;
-      else if (t.what == "7") interval = 10;
-      else if (t.what == "6") interval = 9;
-      else fail(at, "bass token \"" + t.what + "\" is not R, 3, 5, 6, 7, 8 or r");
-      score_.bass.push_back({tick, ticks - RELEASE_GAP_TICKS / 2, 0, root + interval, 0, velocity_of(t, 0.8f), false});
-    });
-  }
-
-  void drum_lane(const char* lane, const Section& s, uint32_t start, size_t index, int bar_from, int bar_to,
-                 char which) {
-    std::vector<std::string> bars = split(lane, '|');
-    if (bars.empty() || std::string(lane).empty()) return;
-    const uint32_t bar_ticks = s.beats_per_bar * TICKS_PER_QUARTER;
-    for (int bar = bar_from; bar < bar_to; ++bar) {
-      const std::string& steps = bars[bar % bars.size()];
-      if (steps.size() * s.unit != bar_ticks) fail({index, bar}, "drum lane \"" + steps + "\" does not fill the bar");
-      for (size_t k = 0; k < steps.size(); ++k) {
-        uint32_t tick = start + bar * bar_ticks + static_cast<uint32_t>(k) * s.unit;
-        char c = steps[k];
-        if (c == '.') continue;
-        float loud = c == 'X' ? 1.0f : c == 'g' ? 0.3f : 0.8f;
-        Drum drum;
-        if (which == 'k' && (c == 'x' || c == 'X')) drum = Drum::Kick;
-        else if (which == 's' && (c == 'x' || c == 'X' || c == 'g')) drum = Drum::Snare;
-        else if (which == 's' && c == 't') drum = Drum::HighTom;
-        else if (which == 's' && c == 'T') drum = Drum::LowTom;
-        else if (which == 'c' && (c == 'x' || c == 'X')) drum = Drum::ClosedHat;
-        else if (which == 'c' && c == 'o') drum = Drum::OpenHat;
-        else if (which == 'c' && c == 'c') drum = Drum::Crash;
-        else fail({index, bar}, std::string("drum step '") + c + "' does not belong in its lane");
-        score_.drums.push_back({tick, drum, loud});
-      }
-    }
-  }
-
-  void drums(const Section& s, uint32_t start, size_t index) {
-    bool fill = std::string(s.fill.snare).size() > 0;
-    int groove_bars = fill ? s.bars - 1 : s.bars;
-    drum_lane(s.drums.kick, s, start, index, 0, groove_bars, 'k');
-    drum_lane(s.drums.snare, s, start, index, 0, groove_bars, 's');
-    drum_lane(s.drums.cymbal, s, start, index, 0, groove_bars, 'c');
-    if (fill) {
-      // The fill's lanes are one bar long, so they are read as bar 0 at the last bar's start.
-      uint32_t last = start + (s.bars - 1) * s.beats_per_bar * TICKS_PER_QUARTER;
-      drum_lane(s.fill.kick, s, last, index, 0, 1, 'k');
-      drum_lane(s.fill.snare, s, last, index, 0, 1, 's');
-      drum_lane(s.fill.cymbal, s, last, index, 0, 1, 'c');
-    }
-    if (s.crash) score_.drums.push_back({start, Drum::Crash, 0.9f});
-  }
-
-  void pad(uint32_t start, uint32_t end) {
-    for (const ChordSpan& c : spans_) {
-      if (c.start < start || c.start >= end) continue;
-      int root = PAD_LOW + (c.chord.pitch_class - PAD_LOW % 12 + 12) % 12;
-      std::vector<int> tones{0, 7};
-      if (c.chord.quality == Quality::Minor) tones.push_back(3);
-      if (c.chord.quality == Quality::Major || c.chord.quality == Quality::Seventh) tones.push_back(4);
-      if (c.chord.quality == Quality::Seventh) tones.push_back(10);
-      for (int t : tones) score_.pad.push_back({c.start, c.end - c.start - RELEASE_GAP_TICKS, 0, root + t, 0, 0.5f, false});
-    }
-  }
-
-  const Arrangement& song_;
-  Score score_;
-  std::vector<ChordSpan> spans_;
-  std::map<int, int> fret_of_root_;  // pitch class of a root -> rhythm fret
+// A song being expanded: the score so far, the chords in time, and the rhythm fret of each root.
+struct Arranging {
+  Score score;
+  std::vector<ChordSpan> spans;
+  std::map<int, int> fret_of_root;  // pitch class of a root -> rhythm fret
 };
+
+void add_chords(Arranging& a, const Section& s, uint32_t start, size_t index) {
+  std::vector<std::string> line = words(s.chords);
+  const uint32_t end = start + section_ticks(s);
+  Place at{index, 0};
+  if (line.empty()) fail(at, "no chords");
+  for (uint32_t tick = start, k = 0; tick < end; ++k) {
+    Token t = parse_token(line[k % line.size()], at);
+    uint32_t stop = std::min(end, tick + t.steps * TICKS_PER_QUARTER);
+    a.spans.push_back({tick, stop, parse_chord(t.what, at)});
+    tick = stop;
+  }
+}
+
+const Chord& chord_at(const Arranging& a, uint32_t tick) {
+  for (const ChordSpan& c : a.spans) {
+    if (tick >= c.start && tick < c.end) return c.chord;
+  }
+  return a.spans.back().chord;
+}
+
+// Rhythm frets follow the roots' pitch: the song's distinct roots in order, spread over 1..5.
+void choose_rhythm_frets(Arranging& a) {
+  std::set<int> roots;
+  for (const ChordSpan& c : a.spans) roots.insert(lowest_from(POWER_CHORD_LOW, c.chord.pitch_class));
+  const size_t n = roots.size();
+  size_t rank = 0;
+  for (int root : roots) {
+    int fret = n <= FRETS ? static_cast<int>(rank) + 1
+                          : 1 + static_cast<int>((rank * (FRETS - 1) + (n - 1) / 2) / (n - 1));
+    a.fret_of_root[root % 12] = fret;
+    ++rank;
+  }
+}
+
+void add_lead(Arranging& a, const Section& s, uint32_t start, size_t index) {
+  std::vector<int> pitches;
+  for (const std::string& p : words(s.lead_pitches)) pitches.push_back(parse_pitch(p, {index, 0}));
+  walk_line(s.lead, s, start, index, [&](const Token& t, uint32_t tick, uint32_t ticks, const Place& at) {
+    if (t.what == "r") return;
+    if (pitches.size() != FRETS) fail(at, "the lead needs five pitches");
+    uint32_t sound = t.held ? ticks - SUSTAIN_GAP_TICKS : ticks - RELEASE_GAP_TICKS;
+    uint32_t chart = t.held ? sound : std::min(sound, short_chart_ticks(s.us_per_quarter));
+    // Single steps are fast runs, picked lighter.
+    float velocity = velocity_of(t, t.steps == 1 ? 0.7f : 0.85f);
+    for (const std::string& d : split(t.what, '+')) {
+      int degree = std::atoi(d.c_str());
+      if (d.size() != 1 || degree < 0 || degree >= FRETS) fail(at, "lead degree \"" + d + "\" is not 0..4");
+      a.score.lead.push_back({tick, sound, chart, pitches[degree], degree + 1, velocity, false});
+    }
+  });
+}
+
+// C and S: root, fifth and octave, charted as two neighbouring frets; M: root and fifth muted,
+// charted as the root's fret.
+void add_rhythm(Arranging& a, const Section& s, uint32_t start, size_t index) {
+  walk_line(s.rhythm, s, start, index, [&](const Token& t, uint32_t tick, uint32_t ticks, const Place& at) {
+    if (t.what == "r") return;
+    const Chord& c = chord_at(a, tick);
+    int root = lowest_from(POWER_CHORD_LOW, c.pitch_class);
+    int fret = a.fret_of_root.at(c.pitch_class);
+    float velocity = velocity_of(t, 0.8f);
+    uint32_t short_chart = short_chart_ticks(s.us_per_quarter);
+    if (t.what == "M") {
+      uint32_t sound = std::min(ticks - RELEASE_GAP_TICKS, MUTED_SOUND_TICKS);
+      uint32_t chart = std::min(sound, short_chart);
+      a.score.rhythm.push_back({tick, sound, chart, root, fret, velocity * 0.85f, true});
+      a.score.rhythm.push_back({tick, sound, chart, root + 7, 0, velocity * 0.85f, true});
+      return;
+    }
+    if (t.what != "C" && t.what != "S") fail(at, "rhythm token \"" + t.what + "\" is not C, M, S or r");
+    bool held = t.what == "S";
+    uint32_t sound = held ? ticks - SUSTAIN_GAP_TICKS : ticks - RELEASE_GAP_TICKS;
+    uint32_t chart = held ? sound : std::min(sound, short_chart);
+    int low_fret = std::min(fret, FRETS - 1);
+    a.score.rhythm.push_back({tick, sound, chart, root, low_fret, velocity, false});
+    a.score.rhythm.push_back({tick, sound, chart, root + 7, low_fret + 1, velocity, false});
+    a.score.rhythm.push_back({tick, sound, chart, root + 12, 0, velocity, false});
+  });
+}
+
+// Semitones above the root of a bass token; the third follows the chord.
+int bass_interval(const std::string& token, const Chord& c, const Place& at) {
+  if (token == "3") return c.quality == Quality::Minor ? 3 : 4;
+  static const std::map<std::string, int> intervals{{"R", 0}, {"5", 7}, {"6", 9}, {"7", 10}, {"8", 12}};
+  auto found = intervals.find(token);
+  if (found == intervals.end()) fail(at, "bass token \"" + token + "\" is not R, 3, 5, 6, 7, 8 or r");
+  return found->second;
+}
+
+void add_bass(Arranging& a, const Section& s, uint32_t start, size_t index) {
+  walk_line(s.bass, s, start, index, [&](const Token& t, uint32_t tick, uint32_t ticks, const Place& at) {
+    if (t.what == "r") return;
+    const Chord& c = chord_at(a, tick);
+    int pitch = lowest_from(BASS_LOW, c.pitch_class) + bass_interval(t.what, c, at);
+    a.score.bass.push_back({tick, ticks - RELEASE_GAP_TICKS / 2, 0, pitch, 0, velocity_of(t, 0.8f), false});
+  });
+}
+
+enum class Lane { Kick, Snare, Cymbal };
+
+// The drum a step character plays in its lane; false when it does not belong there.
+bool drum_of(Lane lane, char c, Drum& drum) {
+  bool plain = c == 'x' || c == 'X';
+  switch (lane) {
+    case Lane::Kick: drum = Drum::Kick; return plain;
+    case Lane::Snare:
+      drum = c == 't' ? Drum::HighTom : c == 'T' ? Drum::LowTom : Drum::Snare;
+      return plain || c == 'g' || c == 't' || c == 'T';
+    case Lane::Cymbal:
+      drum = c == 'o' ? Drum::OpenHat : c == 'c' ? Drum::Crash : Drum::ClosedHat;
+      return plain || c == 'o' || c == 'c';
+  }
+  return false;
+}
+
+// Bars bar_from..bar_to - 1 of the section from one lane (its bars repeated in turn).
+void add_drum_lane(Arranging& a, const char* lane, Lane kind, const Section& s, uint32_t start, size_t index,
+                   int bar_from, int bar_to) {
+  if (std::string(lane).empty()) return;
+  std::vector<std::string> bars = split(lane, '|');
+  const uint32_t bar_ticks = s.beats_per_bar * TICKS_PER_QUARTER;
+  for (int bar = bar_from; bar < bar_to; ++bar) {
+    const std::string& steps = bars[(bar - bar_from) % bars.size()];
+    if (steps.size() * s.unit != bar_ticks) fail({index, bar}, "drum lane \"" + steps + "\" does not fill the bar");
+    for (size_t k = 0; k < steps.size(); ++k) {
+      char c = steps[k];
+      if (c == '.') continue;
+      Drum drum;
+      if (!drum_of(kind, c, drum)) fail({index, bar}, std::string("drum step '") + c + "' does not belong in its lane");
+      float loud = c == 'X' ? 1.0f : c == 'g' ? 0.3f : 0.8f;
+      a.score.drums.push_back({start + bar * bar_ticks + static_cast<uint32_t>(k) * s.unit, drum, loud});
+    }
+  }
+}
+
+bool given(const DrumGroove& g) { return *g.kick || *g.snare || *g.cymbal; }
+
+void add_drums(Arranging& a, const Section& s, uint32_t start, size_t index) {
+  const int groove_bars = given(s.fill) ? s.bars - 1 : s.bars;
+  for (auto [lane, kind] : {std::pair{s.drums.kick, Lane::Kick}, {s.drums.snare, Lane::Snare}, {s.drums.cymbal, Lane::Cymbal}})
+    add_drum_lane(a, lane, kind, s, start, index, 0, groove_bars);
+  for (auto [lane, kind] : {std::pair{s.fill.kick, Lane::Kick}, {s.fill.snare, Lane::Snare}, {s.fill.cymbal, Lane::Cymbal}})
+    add_drum_lane(a, lane, kind, s, start, index, groove_bars, s.bars);
+  if (s.crash) a.score.drums.push_back({start, Drum::Crash, 0.9f});
+}
+
+void add_pad(Arranging& a, uint32_t start, uint32_t end) {
+  for (const ChordSpan& c : a.spans) {
+    if (c.start < start || c.start >= end) continue;
+    int root = lowest_from(PAD_LOW, c.chord.pitch_class);
+    std::vector<int> tones{0, 7};
+    if (c.chord.quality == Quality::Minor) tones.push_back(3);
+    if (c.chord.quality == Quality::Major || c.chord.quality == Quality::Seventh) tones.push_back(4);
+    if (c.chord.quality == Quality::Seventh) tones.push_back(10);
+    for (int t : tones) a.score.pad.push_back({c.start, c.end - c.start - RELEASE_GAP_TICKS, 0, root + t, 0, 0.5f, false});
+  }
+}
 
 }  // namespace
 
-Score arrange(const Arrangement& song) { return Arranger(song).run(); }
+Score arrange(const Arrangement& song) {
+  Arranging a;
+  a.score.name = song.name;
+  a.score.artist = song.artist;
+  a.score.reduction = song.reduction;
+  uint32_t tick = 0;
+  for (size_t i = 0; i < song.sections.size(); ++i) {
+    add_chords(a, song.sections[i], tick, i);
+    tick += section_ticks(song.sections[i]);
+  }
+  choose_rhythm_frets(a);
+  tick = 0;
+  uint32_t tempo = 0;
+  int meter = 0;
+  for (size_t i = 0; i < song.sections.size(); ++i) {
+    const Section& s = song.sections[i];
+    if (s.us_per_quarter != tempo) a.score.tempos.push_back({tick, tempo = s.us_per_quarter});
+    if (s.beats_per_bar != meter) a.score.meters.push_back({tick, meter = s.beats_per_bar});
+    add_lead(a, s, tick, i);
+    add_rhythm(a, s, tick, i);
+    add_bass(a, s, tick, i);
+    add_drums(a, s, tick, i);
+    if (s.pad) add_pad(a, tick, tick + section_ticks(s));
+    tick += section_ticks(s);
+  }
+  a.score.end_tick = tick;
+  return a.score;
+}
