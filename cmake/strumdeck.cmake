@@ -6,6 +6,13 @@ set(OpenGL_GL_PREFERENCE GLVND)
 find_package(OpenGL REQUIRED)
 find_package(Threads REQUIRED)
 
+include(GNUInstallDirs)
+set(STRUMDECK_INSTALL_SONGS_DIR ${CMAKE_INSTALL_DATADIR}/strumdeck/songs)
+# The installed songs seen from the installed programs' folder: finding them there tells a
+# program that it runs installed.
+file(RELATIVE_PATH STRUMDECK_SONGS_FROM_BINDIR ${CMAKE_INSTALL_FULL_BINDIR}
+     ${CMAKE_INSTALL_FULL_DATADIR}/strumdeck/songs)
+
 add_library(sd_options INTERFACE)
 target_compile_options(sd_options INTERFACE -Wall -Wextra -Wno-unused-parameter)
 target_compile_definitions(sd_options INTERFACE NO_SDL_GLEXT)

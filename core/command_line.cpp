@@ -1,6 +1,14 @@
-// The program and songs folders, the command-line options and the developer's requested song.
+// The program, songs and save folders, the command-line options and the developer's
+// requested song.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <string>
 
 #include "core/game_state.h"
 #include "core/startup.h"
@@ -20,6 +28,12 @@ constexpr DifficultyName DIFFICULTY_NAMES[] = {{"easy", DIFFICULTY_EASY},
                                                {"expert", DIFFICULTY_EXPERT},
                                                {"3keys", DIFFICULTY_THREE_KEYS}};
 
+namespace fs = std::filesystem;
+
+// The folder the installed program was started from, with a trailing separator: a relative
+// songs folder on its command line still means one below it. Empty otherwise.
+std::string start_folder;
+
 bool is_separator(char c) { return c == '/' || c == '\\'; }
 
 bool has_prefix(const char* arg, const char* option) {
@@ -27,7 +41,10 @@ bool has_prefix(const char* arg, const char* option) {
 }
 
 // Texts are cut to their fields; the cut keeps room for the trailing separator.
-void set_songs_folder(const char* folder) {
+void set_songs_folder(const char* given) {
+  std::string anchored;
+  if (!start_folder.empty() && !is_separator(given[0])) anchored = start_folder + given;
+  const char* folder = anchored.empty() ? given : anchored.c_str();
   size_t length = strnlen(folder, sizeof launch.songs_folder - 2);
   std::memcpy(launch.songs_folder, folder, length);
   if (length == 0 || !is_separator(folder[length - 1])) launch.songs_folder[length++] = launch.path_separator;
@@ -86,7 +103,42 @@ bool apply_developer_option(int argc, char** argv, int* i) {
   return false;
 }
 
+// $XDG_DATA_HOME/strumdeck, or ~/.local/share/strumdeck without it (a relative value does
+// not count); empty when neither is known.
+std::string user_save_folder() {
+  const char* data = std::getenv("XDG_DATA_HOME");
+  if (data && data[0] == '/') return std::string(data) + "/strumdeck";
+  const char* home = std::getenv("HOME");
+  if (home && home[0] == '/') return std::string(home) + "/.local/share/strumdeck";
+  return {};
+}
+
+// Creates every missing folder of the path, private to the user as the data folders should be.
+bool make_folders(const std::string& path) {
+  for (size_t at = path.find('/', 1);; at = path.find('/', at + 1)) {
+    std::string part = path.substr(0, at);
+    if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    if (at == std::string::npos) return fs::is_directory(part);
+  }
+}
+
 }  // namespace
+
+int enter_install_folders(const char* executable) {
+  std::error_code error;
+  fs::path program = fs::canonical(executable, error);
+  if (error) return 0;
+  fs::path songs = fs::canonical(program.parent_path() / STRUMDECK_SONGS_FROM_BINDIR, error);
+  if (error || !fs::is_directory(songs) || songs.string().size() + 2 > sizeof launch.songs_folder) return 0;
+  std::snprintf(launch.songs_folder, sizeof launch.songs_folder, "%s%c", songs.c_str(), launch.path_separator);
+
+  fs::path here = fs::current_path(error);
+  if (!error) start_folder = here.string() + "/";
+  std::string saves = user_save_folder();
+  if (saves.empty() || !make_folders(saves) || chdir(saves.c_str()) != 0)
+    std::printf("Save folder %s: not usable, saving in the current folder\n", saves.c_str());
+  return 1;
+}
 
 void set_program_folders(const char* argv0) {
   size_t cut = 0;

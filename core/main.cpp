@@ -1,4 +1,4 @@
-// Program entry: folders, save files, command line, start-up, then the outer loop.
+// Program entry: folders (installed or not), save files, command line, start-up, then the outer loop.
 #include <cstdio>
 
 #include "core/game_state.h"
@@ -12,6 +12,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   set_program_folders(argv[0]);
+  enter_install_folders("/proc/self/exe");
   load_save_files();
   apply_command_line(argc, argv);
   if (launch.xbox360_layout) apply_xbox360_layout();

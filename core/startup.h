@@ -12,6 +12,13 @@ extern int32_t video_ready;           // 1 once set_video_mode has succeeded; ma
 
 // Fills program_folder and songs_folder from argv[0].
 void set_program_folders(const char* argv0);
+// An installed program (its songs found at STRUMDECK_SONGS_FROM_BINDIR from the folder of
+// executable, symbolic links resolved) plays those songs and keeps its save files in the
+// user's data folder ($XDG_DATA_HOME/strumdeck, else ~/.local/share/strumdeck), created when
+// missing and made the current folder; a relative songs folder on the command line stays
+// relative to the folder it was started from. Returns 1 when installed; 0 changes nothing.
+// Runs after set_program_folders and before the save files are read.
+int enter_install_folders(const char* executable);
 // Applies argv[1..]: the four options by prefix, the developer options of requested_song;
 // any other argument names the songs folder.
 void apply_command_line(int argc, char** argv);

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Regenerates the built-in catalogue (assets/generated/*.cpp and assets/contact_sheet.png)
-# with tools/assetgen: generate-assets.sh [build folder, default build-tools].
+# Regenerates the built-in catalogue (assets/generated/*.cpp), assets/contact_sheet.png and the
+# desktop icons (assets/icons) with tools/assetgen: generate-assets.sh [build folder, default build-tools].
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${1:-build-tools}"
@@ -9,7 +9,8 @@ cmake --build "$build" --target strumdeck-assetgen
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 "$build/tools/strumdeck-assetgen" "$out"
-rm -rf assets/generated
+rm -rf assets/generated assets/icons
 mv "$out/generated" assets/generated
+mv "$out/icons" assets/icons
 mv "$out/contact_sheet.png" assets/contact_sheet.png
-echo "generate-assets.sh: assets/generated and assets/contact_sheet.png rewritten"
+echo "generate-assets.sh: assets/generated, assets/icons and assets/contact_sheet.png rewritten"

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and starts strumdeck-gl on the songs folder beside it.
+# Installs what is missing, builds (with the demo songs), and starts strumdeck-gl on the songs
+# folder beside it.
 # Pass "d3d" as the first argument to start strumdeck-d3d instead; other arguments go to the game.
 set -euo pipefail
 cd "$(dirname "$0")/.."

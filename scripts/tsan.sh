@@ -4,7 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(( $(nproc) < 4 ? $(nproc) : 4 ))
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSTRUMDECK_SANITIZE=thread \
-  -DSTRUMDECK_BENCH=OFF >/dev/null
+  -DSTRUMDECK_BENCH=OFF -DSTRUMDECK_DEMO_SONGS=OFF >/dev/null
 cd build-tsan
 # The tests are named after their programs, so only those programs are built.
 mapfile -t targets < <(ctest -L tsan -N | sed -n 's/^ *Test *#[0-9]*: *//p')

@@ -31,10 +31,12 @@ TEST(AssetRegeneration, ReproducesTheCommittedSourcesByteForByte) {
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
 
   fs::path committed = fs::path(STRUMDECK_SOURCE_DIR) / "assets";
-  EXPECT_EQ(names_in(out / "generated"), names_in(committed / "generated"));
-  for (const std::string& name : names_in(committed / "generated")) {
-    EXPECT_TRUE(read_all(out / "generated" / name) == read_all(committed / "generated" / name))
-        << name << " differs from a fresh generation";
+  for (const char* folder : {"generated", "icons"}) {
+    EXPECT_EQ(names_in(out / folder), names_in(committed / folder));
+    for (const std::string& name : names_in(committed / folder)) {
+      EXPECT_TRUE(read_all(out / folder / name) == read_all(committed / folder / name))
+          << folder << "/" << name << " differs from a fresh generation";
+    }
   }
   EXPECT_TRUE(read_all(out / "contact_sheet.png") == read_all(committed / "contact_sheet.png"));
   fs::remove_all(out);

@@ -8,8 +8,8 @@
 
 #include "audio/stream_callbacks.h"
 #include "audio/track_stream.h"
-#include "platform/os_threads.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/track_decoding.h"
 
 namespace {
 
@@ -35,17 +35,6 @@ std::vector<uint8_t> tone_pcm() {
   return pcm;
 }
 
-// One ov_read of up to 4096 bytes appended to out; false at the end of the track.
-bool decode_step(OggVorbis_File& vf, std::vector<int16_t>& out) {
-  char scratch[4096];
-  int bitstream = 0;
-  long got = ov_read(&vf, scratch, sizeof scratch, &bitstream);
-  if (got <= 0) return false;
-  const int16_t* samples = reinterpret_cast<const int16_t*>(scratch);
-  out.insert(out.end(), samples, samples + got / 2);
-  return true;
-}
-
 // Decodes the whole track; before each read, wait_ahead may hold the decoder back.
 template <typename Wait>
 std::vector<int16_t> decode_all(OggVorbis_File& vf, Wait wait_ahead) {
@@ -53,14 +42,6 @@ std::vector<int16_t> decode_all(OggVorbis_File& vf, Wait wait_ahead) {
   do wait_ahead();
   while (decode_step(vf, out));
   return out;
-}
-
-// A real-time player stays well ahead of the disk: wait for look-ahead as audio would.
-void wait_for_look_ahead(const TrackStream& s) {
-  for (int i = 0; i < 2000; ++i) {
-    if (s.filled.load() - s.position.load() >= 65536 || s.filled.load() >= s.length.load()) return;
-    Sleep(1);
-  }
 }
 
 class StreamDecodingTest : public ::testing::Test {

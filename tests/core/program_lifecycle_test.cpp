@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "tests/support/game_window.h"
 #include "tests/support/private_display.h"
 
 namespace {
@@ -39,30 +40,6 @@ ChildRun start_program(const std::string& program, const std::string& folder) {
   return {pid, fds[0]};
 }
 
-// Windows come and go while SDL sets its mode; a request on a vanished one is not a failure.
-int ignore_x_error(Display*, XErrorEvent*) { return 0; }
-
-// The top-level window titled "Strumdeck PC", or 0 when none appears within ten seconds.
-Window find_game_window(Display* display) {
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    Window root_return, parent, *children = nullptr;
-    unsigned int count = 0;
-    XQueryTree(display, DefaultRootWindow(display), &root_return, &parent, &children, &count);
-    Window found = 0;
-    for (unsigned int i = 0; i < count && !found; ++i) {
-      char* name = nullptr;
-      if (XFetchName(display, children[i], &name) && name) {
-        if (std::string(name) == "Strumdeck PC") found = children[i];
-        XFree(name);
-      }
-    }
-    if (children) XFree(children);
-    if (found) return found;
-    usleep(100000);
-  }
-  return 0;
-}
-
 void send_window_close(Display* display, Window window) {
   XEvent event{};
   event.xclient.type = ClientMessage;
@@ -75,20 +52,11 @@ void send_window_close(Display* display, Window window) {
   XFlush(display);
 }
 
-std::string read_all(int fd) {
-  std::string text;
-  char buffer[4096];
-  ssize_t n;
-  while ((n = read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(n));
-  close(fd);
-  return text;
-}
-
 class ProgramLifecycle : public testing::TestWithParam<std::tuple<const char*, Ending>> {
  protected:
-  static void SetUpTestSuite() {
-    if (!getenv("DISPLAY")) ASSERT_TRUE(start_private_display("1024x768x24"));
-  }
+  // A display of its own: the window is found by its caption, which every copy of the game
+  // shares, so on a shared display the close could reach another test's program.
+  static void SetUpTestSuite() { ASSERT_TRUE(start_private_display("1024x768x24")); }
   static void TearDownTestSuite() { stop_private_display(); }
 };
 

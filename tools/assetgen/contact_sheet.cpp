@@ -1,8 +1,6 @@
 // The contact sheet: one PNG that shows every built-in picture and pack frame, labelled.
 #include "tools/assetgen/contact_sheet.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -12,47 +10,6 @@
 constexpr int MARGIN = 16;
 constexpr int LABEL_HEIGHT = 22;
 constexpr int GAP = 6;
-
-static void put_be32(Bytes& b, uint32_t v) {
-  for (int s = 24; s >= 0; s -= 8) b.push_back((v >> s) & 255);
-}
-
-static void png_chunk(Bytes& png, const char* type, const Bytes& data) {
-  put_be32(png, static_cast<uint32_t>(data.size()));
-  Bytes body(type, type + 4);
-  body.insert(body.end(), data.begin(), data.end());
-  png.insert(png.end(), body.begin(), body.end());
-  put_be32(png, static_cast<uint32_t>(crc32(0, body.data(), static_cast<uInt>(body.size()))));
-}
-
-static Bytes encode_png(const Canvas& c) {
-  Bytes raw;
-  for (int y = 0; y < c.h; ++y) {
-    raw.push_back(0);  // no filter
-    for (int x = 0; x < c.w; ++x) {
-      uint32_t v = pack_rgb(c.at(x, y));
-      raw.push_back((v >> 16) & 255);
-      raw.push_back((v >> 8) & 255);
-      raw.push_back(v & 255);
-    }
-  }
-  uLongf packed_size = compressBound(static_cast<uLong>(raw.size()));
-  Bytes packed(packed_size);
-  if (compress2(packed.data(), &packed_size, raw.data(), static_cast<uLong>(raw.size()), 9) != Z_OK) {
-    std::fprintf(stderr, "assetgen: cannot compress the contact sheet\n");
-    std::exit(1);
-  }
-  packed.resize(packed_size);
-  Bytes png{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  Bytes header;
-  put_be32(header, static_cast<uint32_t>(c.w));
-  put_be32(header, static_cast<uint32_t>(c.h));
-  header.insert(header.end(), {8, 2, 0, 0, 0});  // 8-bit RGB
-  png_chunk(png, "IHDR", header);
-  png_chunk(png, "IDAT", packed);
-  png_chunk(png, "IEND", {});
-  return png;
-}
 
 // Transparent pixels are shown over a grey checkerboard.
 static void paste(Canvas& sheet, const Canvas& img, int ox, int oy, int zoom) {
@@ -103,5 +60,5 @@ Bytes render_contact_sheet(const std::vector<SheetItem>& items, int width) {
       px += c.w * it.zoom + GAP;
     }
   }
-  return encode_png(sheet);
+  return encode_png(sheet, false);
 }

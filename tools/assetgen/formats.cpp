@@ -1,6 +1,10 @@
-// File images the generator writes: Windows BMP, SPF1 sprite packs and C++ array sources.
+// File images the generator writes: Windows BMP, SPF1 sprite packs, PNG and C++ array sources.
 #include "tools/assetgen/formats.h"
 
+#include <zlib.h>
+
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -178,6 +182,48 @@ std::vector<Canvas> decode_spf1_frames(const Bytes& p) {
     frames.push_back(std::move(c));
   }
   return frames;
+}
+
+static void put_be32(Bytes& b, uint32_t v) {
+  for (int s = 24; s >= 0; s -= 8) b.push_back((v >> s) & 255);
+}
+
+static void png_chunk(Bytes& png, const char* type, const Bytes& data) {
+  put_be32(png, static_cast<uint32_t>(data.size()));
+  Bytes body(type, type + 4);
+  body.insert(body.end(), data.begin(), data.end());
+  png.insert(png.end(), body.begin(), body.end());
+  put_be32(png, static_cast<uint32_t>(crc32(0, body.data(), static_cast<uInt>(body.size()))));
+}
+
+Bytes encode_png(const Canvas& c, bool alpha) {
+  Bytes raw;
+  for (int y = 0; y < c.h; ++y) {
+    raw.push_back(0);  // no filter
+    for (int x = 0; x < c.w; ++x) {
+      uint32_t v = pack_rgb(c.at(x, y));
+      raw.push_back((v >> 16) & 255);
+      raw.push_back((v >> 8) & 255);
+      raw.push_back(v & 255);
+      if (alpha) raw.push_back(static_cast<uint8_t>(std::lround(std::clamp(c.at(x, y).a, 0.0f, 1.0f) * 255)));
+    }
+  }
+  uLongf packed_size = compressBound(static_cast<uLong>(raw.size()));
+  Bytes packed(packed_size);
+  if (compress2(packed.data(), &packed_size, raw.data(), static_cast<uLong>(raw.size()), 9) != Z_OK) {
+    std::fprintf(stderr, "assetgen: cannot compress a %d x %d PNG\n", c.w, c.h);
+    std::exit(1);
+  }
+  packed.resize(packed_size);
+  Bytes png{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  Bytes header;
+  put_be32(header, static_cast<uint32_t>(c.w));
+  put_be32(header, static_cast<uint32_t>(c.h));
+  header.insert(header.end(), {8, static_cast<uint8_t>(alpha ? 6 : 2), 0, 0, 0});  // 8-bit RGBA or RGB
+  png_chunk(png, "IHDR", header);
+  png_chunk(png, "IDAT", packed);
+  png_chunk(png, "IEND", {});
+  return png;
 }
 
 std::string array_source(const std::string& what, const std::string& declaration,

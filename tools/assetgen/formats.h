@@ -1,4 +1,4 @@
-// File images the generator writes: Windows BMP, SPF1 sprite packs and C++ array sources.
+// File images the generator writes: Windows BMP, SPF1 sprite packs, PNG and C++ array sources.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -22,6 +22,9 @@ Bytes encode_spf1(const std::vector<Canvas>& frames);
 // index0_transparent as the game decodes: 4-bit index 0 and 24-bit black become transparent.
 Canvas decode_bmp_image(const Bytes& file, bool index0_transparent = false);
 std::vector<Canvas> decode_spf1_frames(const Bytes& pack);
+
+// PNG, 8 bits per channel: RGBA with the canvas's alpha, or opaque RGB.
+Bytes encode_png(const Canvas& img, bool alpha);
 
 // C++ source defining `declaration = { bytes }`, one file per asset.
 std::string array_source(const std::string& what, const std::string& declaration,

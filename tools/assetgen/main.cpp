@@ -1,5 +1,6 @@
 // strumdeck-assetgen OUT_DIR: writes OUT_DIR/generated/*.cpp (the built-in catalogue as C++
-// arrays) and OUT_DIR/contact_sheet.png. Every run writes the same bytes.
+// arrays), OUT_DIR/contact_sheet.png and the desktop icons OUT_DIR/icons/strumdeck-SIZE.png.
+// Every run writes the same bytes.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -108,6 +109,15 @@ static void emit_icon() {
   sheet.push_back({"window_icon_pixels", {icon}, 4});
 }
 
+// The installed programs' desktop icon: the emblem at the usual theme sizes, with alpha.
+static void emit_desktop_icons(const std::string& out) {
+  std::filesystem::create_directories(out + "/icons");
+  Canvas art = draw_emblem_art();
+  for (int size : {48, 128, 256}) {
+    write_file(out + "/icons/strumdeck-" + std::to_string(size) + ".png", encode_png(resample(art, size, size), true));
+  }
+}
+
 static void emit_samples() {
   std::vector<Bytes> samples = synthesize_samples();
   std::string s = "// Built-in effect samples, signed 8-bit mono, synthesized by tools/assetgen (regenerate,\n";
@@ -203,5 +213,6 @@ int main(int argc, char** argv) {
   }
   sheet.insert(sheet.begin(), mocks.begin(), mocks.end());
   write_file(out + "/contact_sheet.png", render_contact_sheet(sheet, 1400));
+  emit_desktop_icons(out);
   return 0;
 }

@@ -116,7 +116,7 @@ Canvas draw_window_icon() {
   return resample(c, 32, 32);
 }
 
-Canvas draw_emblem() {
+Canvas draw_emblem_art() {
   Canvas c = canvas_make(512, 512, {0, 0, 0, 0});
   fill_ellipse(c, 256, 256, 250, 250, rgb(0x101018));
   fill_ring(c, 256, 256, 222, 244, rgb(0xE8B030));
@@ -146,8 +146,10 @@ Canvas draw_emblem() {
   for (float s : {1.0f, -1.0f}) {
     fill_polygon(c, star_points(256 + s * 150, 120, 26, 10, 5, 0), rgb(0xFFE060));
   }
-  return resample(c, 128, 128);
+  return c;
 }
+
+Canvas draw_emblem() { return resample(draw_emblem_art(), 128, 128); }
 
 // Periodic value noise along y (period in noise cells), so neck textures tile as they scroll.
 static float noise_wrap_y(float x, float y, int period, int seed) {

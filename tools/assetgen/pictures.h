@@ -6,6 +6,7 @@
 
 Canvas draw_window_icon();               // 32 x 32, opaque
 Canvas draw_emblem();                    // 128 x 128, transparent around the badge
+Canvas draw_emblem_art();                // the emblem as drawn, 512 x 512 (desktop icons)
 Canvas draw_crowd(int pose);             // 256 x 128, pose 0 (W1) or 1 (W2, arms up)
 Canvas draw_neck(int style, int frame);  // 64 x 256; style 0..3, frame 0..2 (a, b, c)
 std::vector<Canvas> draw_frontend_pack_a();   // logo, menu background, star, results plate

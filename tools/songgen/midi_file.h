@@ -1,0 +1,11 @@
+// notes.mid of a demo song: a format-1 Standard MIDI File with the tempo map and two charts.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tools/songgen/score.h"
+
+// Track 0: name, copyright text, tempo and time signatures. Track 1 "GUITAR" (lead) and
+// track 2 "RHYTHM", each with the four difficulties on notes 60, 72, 84 and 96 + fret - 1.
+std::vector<uint8_t> chart_midi_file(const Score& score, const std::string& copyright);
