@@ -2,38 +2,11 @@
 // renderer calls (a counting renderer: no rasterization), and no allocation in a play frame.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <new>
-
 #include "bench/gameplay/busiest_frame.h"
 #include "core/game_state.h"
+#include "tests/support/allocation_count.h"
 
 extern long long counted_vertices;  // the counting renderer's
-
-// Every allocation of this program is counted. All forms of new and delete are replaced
-// together so that they pair up under any allocator.
-int allocations = 0;
-
-void* allocate(size_t bytes) {
-  ++allocations;
-  return std::malloc(bytes ? bytes : 1);
-}
-// Out of line, so that the compiler never pairs a new expression with free().
-__attribute__((noinline)) void release(void* p) { std::free(p); }
-
-void* operator new(size_t bytes) {
-  if (void* p = allocate(bytes)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](size_t bytes) { return operator new(bytes); }
-void* operator new(size_t bytes, const std::nothrow_t&) noexcept { return allocate(bytes); }
-void* operator new[](size_t bytes, const std::nothrow_t&) noexcept { return allocate(bytes); }
-void operator delete(void* p) noexcept { release(p); }
-void operator delete[](void* p) noexcept { release(p); }
-void operator delete(void* p, size_t) noexcept { release(p); }
-void operator delete[](void* p, size_t) noexcept { release(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { release(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { release(p); }
 
 namespace {
 
@@ -42,18 +15,18 @@ namespace {
 // Counters per frame: allocations (in all frames), renderer vertices, notes hit by player 1.
 void BM_BusiestPlayFrame(benchmark::State& state) {
   const BusiestFrame frame = prepare_busiest_frame(static_cast<int32_t>(state.range(0)));
-  if (allocations == 0) {
+  if (allocation_count == 0) {
     state.SkipWithError("the allocation count missed the set-up's allocations");
     return;
   }
   counted_vertices = 0;
   const int32_t hits_before = players[0].notes_hit.load();
-  const int before = allocations;
+  const int before = allocation_count;
   for (auto _ : state) {
     rewind_busiest_frame(frame);
     run_play_frame();
   }
-  const int during = allocations - before;
+  const int during = allocation_count - before;
   if (during != 0) state.SkipWithError("a play frame allocated");
   state.counters["allocations"] = during;
   state.counters["vertices"] =

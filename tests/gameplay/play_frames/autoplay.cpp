@@ -68,9 +68,10 @@ void decide() {
   int32_t offset = player.p == 0 ? p1_frac_offset : p2_frac_offset;
   int32_t first = offset < BOTH_SLOTS_BELOW ? k3 : k3 + 1;
   int32_t last = k3 + 2;
-  int32_t strike = k3 + 1;  // row K-2: the strike line
+  // A head is strummed as soon as it enters the window, so that a frame or two lost on a loaded
+  // machine cannot carry it past the window unplayed.
   if (!pick_was_down) {
-    for (int32_t row = std::max(first, player.strummed_row + 1); row <= strike; ++row) {
+    for (int32_t row = std::max(first, player.strummed_row + 1); row <= last; ++row) {
       if (!has_strum_head(row)) continue;
       player.frets = frets_with(first, last, is_head);
       player.pick = true;

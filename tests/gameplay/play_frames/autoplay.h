@@ -2,8 +2,8 @@
 //
 // Runs on the scripted input source's on-poll hook (main thread), so it sees what the judge
 // sees when it polls: the judge rows of the previous frame. It holds the frets of the heads
-// and sustains in the judging window, and strums once for each new row of strum heads as it
-// reaches the strike line (row K-2), holding then only the frets of the heads in the window.
+// and sustains in the judging window, and strums once for each new row of strum heads as soon
+// as it enters the window, holding then only the frets of the heads in the window.
 // Link sd_scripted_input; the player must be on the keyboard (INPUT_KEYBOARD) with its key
 // bindings, as the default settings have it.
 #pragma once

@@ -8,36 +8,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <new>
 #include <vector>
 
 #include "platform/d3d9/d3d9.h"
 #include "platform/d3d9/soft_raster.h"
-
-// Every allocation of this program is counted, to show that drawing makes none. All forms of
-// new and delete are replaced together so that they pair up under any allocator.
-int allocations = 0;
-
-void* allocate(size_t bytes) {
-  ++allocations;
-  return std::malloc(bytes ? bytes : 1);
-}
-// Out of line, so that the compiler never pairs a new expression with free().
-__attribute__((noinline)) void release(void* p) { std::free(p); }
-
-void* operator new(size_t bytes) {
-  if (void* p = allocate(bytes)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](size_t bytes) { return operator new(bytes); }
-void* operator new(size_t bytes, const std::nothrow_t&) noexcept { return allocate(bytes); }
-void* operator new[](size_t bytes, const std::nothrow_t&) noexcept { return allocate(bytes); }
-void operator delete(void* p) noexcept { release(p); }
-void operator delete[](void* p) noexcept { release(p); }
-void operator delete(void* p, size_t) noexcept { release(p); }
-void operator delete[](void* p, size_t) noexcept { release(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { release(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { release(p); }
+#include "tests/support/allocation_count.h"
 
 namespace {
 
@@ -337,14 +312,14 @@ TEST_F(D3DLayer, ClearsFillTheViewportOnly) {
 }
 
 TEST_F(D3DLayer, FramesAllocateNothing) {
-  int at_start = allocations;
+  int at_start = allocation_count;
   IDirect3DTexture9* t = texture32(2, 2, {0xFF102030, 0x80FFFFFF, 0xFF000000, 0x00FFFFFF});
-  EXPECT_GT(allocations, at_start);  // the count sees the layer's own allocations
+  EXPECT_GT(allocation_count, at_start);  // the count sees the layer's own allocations
   std::vector<RasterVertex> quad = rect(-4, -4, 70, 60, 0x80FF8040, 0.4f, 0, 0, 3, 3);
   std::vector<RasterVertex> list = {vertex(1, 1, 0xFF0000FF, 0.1f), vertex(30, 2, 0xFF00FF00),
                                     vertex(5, 40, 0xFFFF0000, 0.9f)};
   D3DVIEWPORT9 viewport = {2, 2, 50, 40, 0.0f, 1.0f};
-  int before = allocations;
+  int before = allocation_count;
   for (int frame = 0; frame < 3; ++frame) {
     device->SetViewport(&viewport);
     device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
@@ -357,7 +332,7 @@ TEST_F(D3DLayer, FramesAllocateNothing) {
     device->EndScene();
     device->BeginScene();
   }
-  int during = allocations - before;
+  int during = allocation_count - before;
   t->Release();
   EXPECT_EQ(during, 0);
 }
