@@ -136,16 +136,20 @@ void draw_crowd(int32_t row, int32_t keep) {
   const Block* blocks = two ? DOUBLE : SINGLE;
   const int count = two ? 3 : 2;
   const Colour32 c = faded(CROWD_COLOUR, keep);
+  // Each band is flushed before the state changes: the OpenGL build applies a state change
+  // only between primitives, so rectangles still batched would be drawn with the new state.
   for (int i = 0; i < count; ++i) {
     const Block& b = blocks[i];
     set_blend(1);
     set_alpha_test(1);
     draw_rect_texels(c, b.x0, 216, 0, 4, b.x1, 320, b.width, 128, 0);
+    flush_batch();
     set_alpha_test(0);
     set_blend(0);
     for (int y = 320; y < 480; y += 64) {
       draw_rect_texels(c, b.x0, y, 0, 80, b.x1, y + 64, b.width, 128, 0);
     }
+    flush_batch();
   }
   set_blend(1);
   set_alpha_test(1);
