@@ -11,10 +11,12 @@
 #include "core/startup.h"
 #include "frontend/main_menu.h"
 #include "frontend/results_screen.h"
+#include "frontend/server_accounts.h"
 #include "frontend/song_selection.h"
 #include "gameplay/play_screen.h"
 #include "input/controller_reading.h"
 #include "library/save_files.h"
+#include "online/game_state_exchange.h"
 #include "online/online_game.h"
 #include "platform/os_threads.h"
 #include "render/images.h"
@@ -60,18 +62,21 @@ bool play_requested_song() {
   return true;
 }
 
-// The main menu and the song selection until a song is chosen; false when the menus are to be
-// entered again. The server accounts screen comes with the online link: until then an online
-// game goes back to the main menu, as leaving that screen does.
-bool choose_offline_song() {
-  for (;;) {
-    main_menu();
-    if (session.online.load()) {
-      session.online = 0;
-      continue;
-    }
-    return song_select() == SONG_SELECT_PLAY;
+// The menus until a song is chosen; false when the menus are to be entered again. An online
+// game that goes on waits for the partner again in the song selection; otherwise the main
+// menu runs, and after "Online" the server accounts screen, whose leaving returns to it.
+bool choose_song() {
+  if (session.online.load()) {
+    if (session.is_server.load())
+      net_server_restart_wait();
+    else
+      net_client_restart_wait();
+  } else {
+    do {
+      main_menu();
+    } while (session.online.load() && server_accounts() == 0);
   }
+  return song_select() == SONG_SELECT_PLAY;
 }
 
 }  // namespace
@@ -94,7 +99,7 @@ void begin_chosen_song() {
   prepare_play_textures();
   show_loading_screen();
   show_loading_screen();
-  net_clear_state_buffers();
+  clear_game_state_buffers();
 
   poll_keyboard(KEYS_RESET);
   start_song();
@@ -106,9 +111,9 @@ void finish_chosen_song() {
 
   if (session.play_state.load() == PLAY_STATE_RESULTS) {
     build_frontend_textures(1);  // releases the slots first
-    if (session.online.load()) net_exchange_player_state();
+    if (session.online.load()) exchange_game_state();
   }
-  net_clear_state_buffers();
+  clear_game_state_buffers();
 }
 
 void play_chosen_song() {
@@ -130,7 +135,7 @@ void run_outer_loop() {
     if (requested_song.pending) {
       if (!play_requested_song()) continue;
     } else {
-      if (!choose_offline_song()) continue;
+      if (!choose_song()) continue;
       play_chosen_song();
     }
     bool abandoned_online = session.online.load() && session.online_aborted.load();

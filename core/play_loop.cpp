@@ -7,7 +7,8 @@
 #include "core/play_sync.h"
 #include "core/startup.h"
 #include "gameplay/play_screen.h"
-#include "frontend/online_wait_dialog.h"
+#include "frontend/online_status_dialog.h"
+#include "online/game_state_exchange.h"
 #include "online/online_game.h"
 
 namespace {
@@ -16,7 +17,7 @@ namespace {
 bool online_start_ready(bool* abandon) {
   session.paused = 1;
   if (session.is_server.load()) {
-    if (online_wait_dialog("Waiting to the client (2)") == 1 || net_partner_gone(1)) {
+    if (online_status_dialog(0, "Waiting to the client (2)", nullptr) == 1 || net_partner_gone(1)) {
       net_server_give_up();
       *abandon = true;
       return false;
@@ -27,7 +28,7 @@ bool online_start_ready(bool* abandon) {
     net_client_announce_ready();
     online_start_phase = 2;
   }
-  if (online_wait_dialog("Waiting to the server (2)") == 1 || net_partner_gone(0)) {
+  if (online_status_dialog(0, "Waiting to the server (2)", nullptr) == 1 || net_partner_gone(0)) {
     net_client_give_up();
     *abandon = true;
     return false;
@@ -44,7 +45,7 @@ void abandon_online_start() {
 
 void exchange_final_state() {
   for (int i = 1; i <= 32; ++i) {
-    net_exchange_player_state();
+    exchange_game_state();
     if (i % 4 == 0) SDL_Delay(200);
   }
   if (!session.is_server.load()) net_client_song_over();
@@ -120,7 +121,7 @@ void run_play_loop() {
     poll_one_event_locked();
     force_tick = 1;
     WaitForSingleObject(frame_tick, INFINITE);
-    if (session.online.load()) net_exchange_player_state();
+    if (session.online.load()) exchange_game_state();
   }
   set_song_running(0);
 }

@@ -9,6 +9,9 @@
 #include "library/save_files.h"
 #include "library/song_library.h"
 
+SongEntry online_songs[FIXED_SONG_COUNT];
+int32_t online_songs_count = 0;
+
 namespace {
 
 int32_t file_size(const char* folder, const char* name) {
@@ -21,18 +24,30 @@ int32_t file_size(const char* folder, const char* name) {
   return length > INT32_MAX ? INT32_MAX : static_cast<int32_t>(length);
 }
 
-bool same_song(int32_t entry, const SongEntry& song, const SongFileSizes& sizes) {
-  const FixedSong& fixed = online_image.fixed_songs[entry];
-  return fixed.in_use == 1 && fixed.guitar_size == sizes.guitar && fixed.song_size == sizes.song &&
-         fixed.notes_size == sizes.notes &&
-         std::strncmp(online_image.fixed_names[entry], song.name, SONG_TEXT_SIZE) == 0 &&
+bool same_texts(int32_t entry, const SongEntry& song) {
+  return std::strncmp(online_image.fixed_names[entry], song.name, SONG_TEXT_SIZE) == 0 &&
          std::strncmp(online_image.fixed_artists[entry], song.artist, SONG_TEXT_SIZE) == 0;
 }
 
-// Copies a song text into a 64-byte fixed field, zero-filled and always terminated.
+bool same_song(int32_t entry, const SongEntry& song, const SongFileSizes& sizes) {
+  const FixedSong& fixed = online_image.fixed_songs[entry];
+  return fixed.in_use == 1 && fixed.guitar_size == sizes.guitar && fixed.song_size == sizes.song &&
+         fixed.notes_size == sizes.notes && same_texts(entry, song);
+}
+
+// Copies a song text (at most 64 bytes, terminated or not) into a 64-byte field, zero-filled
+// and always terminated.
 void copy_text(char (&field)[SONG_TEXT_SIZE], const char* text) {
   std::memset(field, 0, sizeof field);
   std::memcpy(field, text, strnlen(text, SONG_TEXT_SIZE - 1));
+}
+
+void append_online_song(const SongEntry& song, int32_t entry) {
+  SongEntry& listed = online_songs[online_songs_count++];
+  listed = SongEntry{};
+  std::memcpy(listed.folder, song.folder, sizeof listed.folder);
+  copy_text(listed.name, online_image.fixed_names[entry]);
+  copy_text(listed.artist, online_image.fixed_artists[entry]);
 }
 
 }  // namespace
@@ -67,4 +82,16 @@ int32_t toggle_fixed_song(const SongEntry& song, const SongFileSizes& sizes, int
     return k + 1;
   }
   return marked_index;
+}
+
+void build_online_song_list() {
+  bool taken[FIXED_SONG_COUNT] = {};
+  online_songs_count = 0;
+  for (int32_t i = 0; i < song_count && i < SONG_TABLE_SIZE; ++i) {
+    for (int32_t k = 0; k < FIXED_SONG_COUNT && online_songs_count < FIXED_SONG_COUNT; ++k) {
+      if (online_image.fixed_songs[k].in_use != 1 || taken[k] || !same_texts(k, song_table[i])) continue;
+      append_online_song(song_table[i], k);
+      taken[k] = true;
+    }
+  }
 }

@@ -2,7 +2,13 @@
 #pragma once
 #include <cstdint>
 
-struct SongEntry;
+#include "library/save_files.h"
+#include "library/song_library.h"
+
+// The songs an online server offers: the song table's songs that are fixed for online play, in
+// table order, with the fixed entries' titles and artists. Main thread.
+extern SongEntry online_songs[FIXED_SONG_COUNT];
+extern int32_t online_songs_count;
 
 // Byte sizes of a song's files, 0 for a file that does not open.
 struct SongFileSizes {
@@ -23,3 +29,8 @@ int32_t find_fixed_song(const SongEntry& song, const SongFileSizes& sizes);
 // image for writing when it changed. Returns the new marked index (unchanged when every
 // entry is taken).
 int32_t toggle_fixed_song(const SongEntry& song, const SongFileSizes& sizes, int32_t marked_index);
+
+// Fills online_songs: for each song of the table in order, each fixed entry in use and not yet
+// taken whose title and artist equal the song's (file sizes are not compared) takes the song's
+// folder; at most FIXED_SONG_COUNT songs.
+void build_online_song_list();

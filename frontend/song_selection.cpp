@@ -3,6 +3,7 @@
 
 #include "chart/song_worker.h"
 #include "frontend/song_preview.h"
+#include "online/online_game.h"
 
 namespace {
 
@@ -10,6 +11,14 @@ int32_t leave_screen() {
   session.online = 0;
   return SONG_SELECT_BACK;
 }
+
+// Back in the list or during the preview: an online server tells the client it has left.
+int32_t leave_by_back() {
+  if (online_server()) send_online_leaving();
+  return leave_screen();
+}
+
+bool partner_lost() { return online_server() && net_partner_gone(1) != 0; }
 
 }  // namespace
 
@@ -23,20 +32,26 @@ int32_t song_select() {
   SongSelect screen;
   song_select_enter(screen);
   prime_decoders();
+  if (session.online.load()) {
+    if (!session.is_server.load()) return online_client_song_select();
+    if (!online_server_wait(screen)) return leave_screen();
+  }
   for (;;) {
     if (!song_select_find_songs(screen)) return leave_screen();
     end_frame(EventPoll::PLAIN, song_select_frame_begin(screen));
+    if (partner_lost()) return leave_screen();
     switch (song_select_frame_end(screen)) {
       case SELECT_STAY: break;
       case SELECT_RUN_PREVIEW:
         run_song_preview(screen);
-        if (song_preview_over(screen) == SELECT_LEAVE) return leave_screen();
+        if (song_preview_over(screen) == SELECT_LEAVE) return leave_by_back();
         break;
       case SELECT_PLAY:
         // A song whose notes.mid does not read is played with empty charts.
         load_chosen_song(screen);
+        if (online_server()) send_online_start(screen);
         return SONG_SELECT_PLAY;
-      case SELECT_LEAVE: return leave_screen();
+      case SELECT_LEAVE: return leave_by_back();
     }
   }
 }

@@ -5,10 +5,7 @@
 #include "core/game_state.h"
 #include "frontend/fixed_songs.h"
 #include "frontend/modal_frame.h"
-
-// The song records shown (library/song_library.h). That header is not included here: it and
-// chart/song_worker.h both define SONG_FOLDER_SIZE, and the screen's loop needs the worker's.
-struct SongEntry;
+#include "online/link_packets.h"
 
 // song_select results.
 constexpr int32_t SONG_SELECT_BACK = 0;  // left without a song
@@ -32,7 +29,7 @@ constexpr int32_t SOURCE_PADS = 1;
 
 // One visit of the screen; main thread only.
 struct SongSelect {
-  const SongEntry* list = nullptr;  // the songs shown: the song table offline
+  const SongEntry* list = nullptr;  // the songs shown: the song table, online_songs on a server
   int32_t list_count = 0;
   int32_t view = SELECT_BROWSE;
   int32_t choice = 0;             // instrument row; from the difficulty list on, the part (1 rhythm)
@@ -103,8 +100,35 @@ const char* song_select_folder(const SongSelect& screen);
 // when notes.mid does not read (the charts are then empty).
 int32_t load_chosen_song(const SongSelect& screen);
 
-// Runs the screen offline on the song table (scanned first when empty): SONG_SELECT_PLAY once
-// the chosen chart is loaded and session.selected_song, difficulty, three_key, rhythm_part,
-// cooperative and speed_quarters say what to play; SONG_SELECT_BACK when left (or there are
-// no songs), with session.online 0.
+// The chart of the chosen difficulty of the part in the scan mask: MIDI_EASY << difficulty,
+// and for the three-fret level the part's MEDIUM chart, else HARD, else EXPERT, else EASY.
+int32_t chosen_chart(const SongSelect& screen);
+
+// The online server's side of the screen (session.online set on the server). Each message is
+// handed to the link, which the client asks for it.
+bool online_server();
+// Waits with the status dialog until the client has joined, then lists online_songs. False
+// when the player left the dialog.
+bool online_server_wait(SongSelect& screen);
+// Offers the song as the current choice, the level still open; true once the client
+// acknowledged it (it has the song), false after 500 ms without.
+bool offer_online_choice(const SongEntry& song, int32_t cooperative);
+// The start message of the loaded choice: title, artist, chart, level, style and phrase seed.
+void send_online_start(const SongSelect& screen);
+// The start message of a server that left the selection, then 700 ms for it to go out.
+void send_online_leaving();
+
+// The client's visit: waits with the status dialog (showing the server's choice) for the start
+// message, finds its song by title and artist, announces it and loads the same level.
+// SONG_SELECT_PLAY when loaded; SONG_SELECT_BACK (session.online 0) when the dialog was left,
+// the server is gone, or the song is missing or the message names no valid level.
+int32_t online_client_song_select();
+// One frame of the client's announcement of the server's start message.
+void announce_online_song(const SongMessage& message);
+
+// Runs the screen on the song table (scanned first when empty), or online on the server's
+// online_songs or as the client: SONG_SELECT_PLAY once the chosen chart is loaded and
+// session.selected_song, difficulty, three_key, rhythm_part, cooperative and speed_quarters
+// say what to play; SONG_SELECT_BACK when left (or there are no songs, or the partner is
+// gone), with session.online 0.
 int32_t song_select();

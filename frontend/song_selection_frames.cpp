@@ -10,6 +10,7 @@
 #include "input/controller_words.h"
 #include "library/scan_progress.h"
 #include "library/song_library.h"
+#include "online/online_game.h"
 #include "render/text.h"
 
 namespace {
@@ -113,6 +114,13 @@ void choose_song(SongSelect& screen) {
   screen.view = rhythm ? SELECT_INSTRUMENT : SELECT_DIFFICULTY;
 }
 
+// Confirm on a song in the list; online the server then offers it to the client. False when
+// the client did not acknowledge it: the rest of the frame's input is skipped.
+bool confirm_song(SongSelect& screen) {
+  choose_song(screen);
+  return !online_server() || offer_online_choice(highlighted(screen), 0);
+}
+
 void confirm_instrument(SongSelect& screen) {
   screen.view = SELECT_DIFFICULTY;
   if (session.two_players.load()) {
@@ -122,6 +130,7 @@ void confirm_instrument(SongSelect& screen) {
   } else {
     session.rhythm_part = screen.choice == 1 ? 1 : 0;
   }
+  if (online_server()) offer_online_choice(highlighted(screen), session.cooperative.load());
 }
 
 void back_to_browse(SongSelect& screen) {
@@ -130,10 +139,10 @@ void back_to_browse(SongSelect& screen) {
   screen.preview_wanted = 0;
 }
 
-SelectStep act_browse(SongSelect& screen, const Buttons& b, int32_t& counter) {
+SelectStep act_browse(SongSelect& screen, const Buttons& b, int32_t& counter, bool* input_over) {
   repeat_moves(screen, b, counter);
   if (b.confirm) {
-    choose_song(screen);
+    *input_over = !confirm_song(screen);
   } else if (b.back) {
     return SELECT_LEAVE;
   }
@@ -167,11 +176,11 @@ SelectStep act_difficulty(SongSelect& screen, const Buttons& b) {
   return SELECT_STAY;
 }
 
-SelectStep act(SongSelect& screen, int32_t source) {
+SelectStep act(SongSelect& screen, int32_t source, bool* input_over) {
   const Buttons b = read_source(source);
   if (screen.list_count < 1) return SELECT_STAY;
   switch (screen.view) {
-    case SELECT_BROWSE: return act_browse(screen, b, screen.repeat[source]);
+    case SELECT_BROWSE: return act_browse(screen, b, screen.repeat[source], input_over);
     case SELECT_INSTRUMENT: return act_instrument(screen, b);
     default: return act_difficulty(screen, b);
   }
@@ -189,7 +198,7 @@ void draw_browse(const SongSelect& screen) {
   x = draw_hint_key(HINT_BACK_BOX, x + 16, "F2", 2);
   x = draw_hint_label(x + 16, "Exit");
   x = draw_hint_key(HINT_FIX_BOX, x + 16, "F3", 2);
-  draw_hint_label(x + 16, screen.marked_index ? "Unfix Online Song" : "Fix Online Song");
+  draw_hint_label(x + 16, screen.marked_index || online_server() ? "Unfix Online Song" : "Fix Online Song");
 
   ListLine lines[LIST_LINES];
   const int32_t count = list_window_lines(screen, session.selected_song.load(), lines);
@@ -215,6 +224,13 @@ void draw_browse(const SongSelect& screen) {
       }
     }
   }
+}
+
+// The server's list after a song was fixed or unfixed.
+void list_online_songs(SongSelect& screen) {
+  build_online_song_list();
+  screen.list = online_songs;
+  screen.list_count = online_songs_count;
 }
 
 void draw_rows(const char* const* names, int32_t count, int32_t lit) {
@@ -323,9 +339,11 @@ FrameShown song_select_frame_begin(SongSelect& screen) {
 
 SelectStep song_select_frame_end(SongSelect& screen) {
   if (screen.lead_in == 0) {
+    bool input_over = false;
     for (int32_t source : {SOURCE_KEYBOARD, SOURCE_PADS}) {
-      const SelectStep step = act(screen, source);
+      const SelectStep step = act(screen, source, &input_over);
       if (step != SELECT_STAY) return step;
+      if (input_over) break;
     }
   } else {
     ++screen.lead_in;
@@ -350,14 +368,18 @@ void draw_song_select_playing(const SongSelect& screen) {
 }
 
 bool song_preview_input(SongSelect& screen) {
+  if (online_server() && net_partner_gone(1)) return true;
   for (int32_t source : {SOURCE_KEYBOARD, SOURCE_PADS}) {
     const Buttons b = read_source(source);
     if (repeat_moves(screen, b, screen.repeat[source])) return true;
     if (b.fix) {
       screen.marked_index = toggle_fixed_song(highlighted(screen), screen.sizes, screen.marked_index);
+      if (online_server()) list_online_songs(screen);
       return true;
     }
     if (b.confirm) {
+      // Online the client must have the song first; without it the preview goes on.
+      if (online_server() && !offer_online_choice(highlighted(screen), 0)) return false;
       choose_song(screen);
       return true;
     }

@@ -9,6 +9,7 @@
 #include "gameplay/play_requests.h"
 #include "gameplay/scoring.h"
 #include "input/controller_reading.h"
+#include "online/game_state_exchange.h"
 
 namespace {
 
@@ -405,6 +406,14 @@ void judge_player(int32_t p, int32_t frac_offset, int32_t level) {
 
 void judge_frame(int32_t p1_frac_offset, int32_t p2_frac_offset) {
   int32_t level = pop_audio_level();
-  if (judged_here(0)) judge_player(0, p1_frac_offset, level);
-  if (judged_here(1)) judge_player(1, p2_frac_offset, level);
+  // Online, the step of the player judged here goes to the partner at once.
+  const bool online = session.online != 0;
+  if (judged_here(0)) {
+    judge_player(0, p1_frac_offset, level);
+    if (online) send_game_state();
+  }
+  if (judged_here(1)) {
+    judge_player(1, p2_frac_offset, level);
+    if (online) send_game_state();
+  }
 }

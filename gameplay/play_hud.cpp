@@ -8,6 +8,7 @@
 #include "gameplay/play_requests.h"
 #include "gameplay/scoring.h"
 #include "library/song_library.h"
+#include "online/game_state_exchange.h"
 #include "render/images.h"
 #include "render/projection.h"
 #include "render/text.h"
@@ -124,6 +125,12 @@ void draw_device_label(const DeviceLabel (&labels)[DEVICE_COUNT], int32_t device
   print_at(labels[device].x, y, colour, labels[device].text);
 }
 
+// Online, the partner's player shows the device the partner reported.
+int32_t shown_device(int32_t p) {
+  if (session.online.load() && p == partner_player()) return partner_input_device;
+  return settings.input_device[p];
+}
+
 void draw_lead_in_labels(bool two_players) {
   text_size = 2;
   int32_t song = session.selected_song.load();
@@ -138,8 +145,8 @@ void draw_lead_in_labels(bool two_players) {
     print_at(240, 432, 0xFF00FFFF, session.rhythm_part.load() == 1 ? "Guitar Off" : "Rhythm Off");
     return;
   }
-  draw_device_label(PLAYER1_DEVICES, settings.input_device[0], 432, 0xFF00FFFF);
-  if (two_players) draw_device_label(PLAYER2_DEVICES, settings.input_device[1], 456, 0xFF00FF3F);
+  draw_device_label(PLAYER1_DEVICES, shown_device(0), 432, 0xFF00FFFF);
+  if (two_players) draw_device_label(PLAYER2_DEVICES, shown_device(1), 456, 0xFF00FF3F);
 }
 
 Colour32 multiplier_colour(int32_t multiplier, Colour32 for_one) {

@@ -9,6 +9,7 @@
 #include "gameplay/judge.h"
 #include "gameplay/neck_drawing.h"
 #include "gameplay/scoring.h"
+#include "online/game_state_exchange.h"
 #include "render/projection.h"
 #include "render/text.h"
 
@@ -145,7 +146,10 @@ void shift_whammy_trails() {
 }  // namespace
 
 void draw_play_screen() {
-  if (playing == 1) judge_frame(p1_frac_offset, p2_frac_offset);
+  if (playing == 1) {
+    judge_frame(p1_frac_offset, p2_frac_offset);
+    if (session.online.load()) receive_game_state();
+  }
   clear_judge_pointers();
   set_depth_test(0);
   update_crowd_timers();
