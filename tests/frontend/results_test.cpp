@@ -13,27 +13,17 @@
 #include "library/song_library.h"
 #include "tests/input/scripted_input_source.h"
 #include "tests/render/draw/recording_renderer.h"
-#include "tests/support/default_settings.h"
+#include "tests/support/screen_steps.h"
 
 namespace {
 
-// SDL 1.2 key symbols.
-constexpr int32_t SYM_RETURN = 13;
-constexpr int32_t SYM_UP = 273;
-constexpr int32_t SYM_DOWN = 274;
 
 constexpr int32_t PAD_BUTTON_FRET1 = 0;  // joystick 1, bound one to one
 
 class Results : public ::testing::Test {
  protected:
   void SetUp() override {
-    restore_default_settings();
-    scripted_input_reset();
-    poll_keyboard(KEYS_RESET);
-    for (int p = 0; p < PLAYER_COUNT; ++p) pad_held[p] = pad_pressed[p] = 0;
-    for (int i = 0; i < PAD_BUTTON_BINDING_COUNT; ++i) settings.pad_button_bindings[0][i] = i;
-    scripted_set_stick_open(0, true);
-    start_recording();
+    start_screen_test(true);
     init_save_images();
     std::strcpy(last_hof_name, "AAA");
     song_table[0] = SongEntry{};

@@ -16,17 +16,10 @@
 #include "render/projection.h"
 #include "tests/input/scripted_input_source.h"
 #include "tests/render/draw/recording_renderer.h"
-#include "tests/support/default_settings.h"
+#include "tests/support/screen_steps.h"
 
 namespace {
 
-// SDL 1.2 key symbols.
-constexpr int32_t SYM_RETURN = 13;
-constexpr int32_t SYM_ESCAPE = 27;
-constexpr int32_t SYM_UP = 273;
-constexpr int32_t SYM_DOWN = 274;
-constexpr int32_t SYM_F1 = 282;
-constexpr int32_t SYM_F2 = 283;
 constexpr int32_t NO_KEY = -1;
 
 // Pad buttons bound one to one on joystick 1 (button i = pad bit i).
@@ -35,31 +28,7 @@ constexpr int32_t PAD_BUTTON_PICK_UP = 6;
 
 class Screens : public ::testing::Test {
  protected:
-  void SetUp() override {
-    restore_default_settings();
-    scripted_input_reset();
-    poll_keyboard(KEYS_RESET);
-    for (int p = 0; p < PLAYER_COUNT; ++p) pad_held[p] = pad_pressed[p] = 0;
-    for (int i = 0; i < PAD_BUTTON_BINDING_COUNT; ++i) settings.pad_button_bindings[0][i] = i;
-    scripted_set_stick_open(0, true);
-    start_recording();
-  }
-
-  // Holds key (or pad button) down for one frame of step, then releases it for one more.
-  template <typename Step>
-  static void tap_key(int32_t symbol, Step step) {
-    scripted_set_key(symbol, true);
-    step();
-    scripted_set_key(symbol, false);
-    step();
-  }
-  template <typename Step>
-  static void tap_button(int32_t button, Step step) {
-    scripted_set_button(0, button, true);
-    step();
-    scripted_set_button(0, button, false);
-    step();
-  }
+  void SetUp() override { start_screen_test(true); }
 };
 
 TEST_F(Screens, MainMenuMovesWrapAroundAndOnlyEscapeEndsTheProgram) {

@@ -15,18 +15,11 @@
 #include "tests/chart/midi_writer.h"
 #include "tests/input/scripted_input_source.h"
 #include "tests/render/draw/recording_renderer.h"
-#include "tests/support/default_settings.h"
+#include "tests/support/screen_steps.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
 
-// SDL 1.2 key symbols.
-constexpr int32_t SYM_TAB = 9;
-constexpr int32_t SYM_ESCAPE = 27;
-constexpr int32_t SYM_UP = 273;
-constexpr int32_t SYM_DOWN = 274;
-constexpr int32_t SYM_F1 = 282;
-constexpr int32_t SYM_F3 = 284;
 
 // Pad buttons bound one to one on joystick 1 (button i = pad bit i).
 constexpr int32_t PAD_BUTTON_PICK_DOWN = 5;
@@ -51,13 +44,8 @@ void put_loose_songs(int32_t count) {
 class SongSelection : public ::testing::Test {
  protected:
   void SetUp() override {
-    restore_default_settings();
+    start_screen_test(true);
     init_save_images();
-    scripted_input_reset();
-    poll_keyboard(KEYS_RESET);
-    for (int p = 0; p < PLAYER_COUNT; ++p) pad_held[p] = pad_pressed[p] = 0;
-    for (int i = 0; i < PAD_BUTTON_BINDING_COUNT; ++i) settings.pad_button_bindings[0][i] = i;
-    scripted_set_stick_open(0, true);
     session.selected_song = 0;
     session.two_players = 0;
     song_count = 0;

@@ -6,22 +6,9 @@
 #include "input/controller_reading.h"
 #include "tests/input/scripted_input_source.h"
 #include "tests/support/default_settings.h"
+#include "tests/support/key_symbols.h"
 
 namespace {
-
-// SDL 1.2 key symbols.
-constexpr int32_t SYM_BACKSPACE = 8;
-constexpr int32_t SYM_TAB = 9;
-constexpr int32_t SYM_RETURN = 13;
-constexpr int32_t SYM_ESCAPE = 27;
-constexpr int32_t SYM_A = 97;
-constexpr int32_t SYM_B = 98;
-constexpr int32_t SYM_KP_ENTER = 271;
-constexpr int32_t SYM_UP = 273;
-constexpr int32_t SYM_DOWN = 274;
-constexpr int32_t SYM_F1 = 282;
-constexpr int32_t SYM_F2 = 283;
-constexpr int32_t SYM_F3 = 284;
 
 constexpr int32_t HAT_UP = 1, HAT_RIGHT = 2, HAT_DOWN = 4, HAT_LEFT = 8;
 

@@ -11,18 +11,10 @@
 #include "input/keyboard_definition.h"
 #include "tests/input/scripted_input_source.h"
 #include "tests/render/draw/recording_renderer.h"
-#include "tests/support/default_settings.h"
+#include "tests/support/screen_steps.h"
 
 namespace {
 
-// SDL 1.2 key symbols.
-constexpr int32_t SYM_RETURN = 13;
-constexpr int32_t SYM_ESCAPE = 27;
-constexpr int32_t SYM_A = 97;
-constexpr int32_t SYM_UP = 273;
-constexpr int32_t SYM_DOWN = 274;
-constexpr int32_t SYM_F1 = 282;
-constexpr int32_t SYM_F2 = 283;
 
 constexpr int32_t HAT_DOWN = 4;
 constexpr int32_t STICK = 0;  // joystick 1
@@ -30,20 +22,8 @@ constexpr int32_t STICK = 0;  // joystick 1
 class InputScreens : public ::testing::Test {
  protected:
   void SetUp() override {
-    restore_default_settings();
-    scripted_input_reset();
-    poll_keyboard(KEYS_RESET);
-    for (int p = 0; p < PLAYER_COUNT; ++p) pad_held[p] = pad_pressed[p] = 0;
+    start_screen_test(false);
     launch.xbox360_layout = 0;
-    start_recording();
-  }
-
-  template <typename Step>
-  static void tap_key(int32_t symbol, Step step) {
-    scripted_set_key(symbol, true);
-    step();
-    scripted_set_key(symbol, false);
-    step();
   }
 
   // Joystick 1 with the given controls, opened by the screen and snapshotted at rest.
