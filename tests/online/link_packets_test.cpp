@@ -19,7 +19,7 @@ TEST(LinkChecksum, SumsPositionsAndMaskedBytes) {
 
 TEST(LinkChecksum, CoversEverythingAfterTheChecksumField) {
   for (int size : {64, 176, 256}) {
-    uint8_t packet[256] = {};
+    uint8_t packet[256 + 1] = {};  // one byte past the largest packet
     for (int i = 0; i < size; ++i) packet[i] = static_cast<uint8_t>(i * 7);
     seal_packet(packet, size);
     EXPECT_EQ(packet_checksum(packet), link_checksum(packet + 2, size - 2)) << size;
