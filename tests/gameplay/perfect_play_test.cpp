@@ -42,7 +42,7 @@ bool write_song(const fs::path& folder) {
     }
     put_note(notes, tick, static_cast<uint8_t>(EXPERT_FRET_1 + i % 5), SHORT_TICKS);
   }
-  const char ini[] = "[song]\nname = Perfect Run\nartist = Nobody\n";
+  const char ini[] = "[song]\nname=Perfect Run\nartist=Nobody\n";
   return write_bytes((folder / "song.ini").string(), ini, sizeof ini - 1) &&
          write_bytes((folder / "notes.mid").string(), midi_file(DIVISION, {notes})) &&
          encode_tone((folder / "guitar.ogg").string(), {440, 0.25, 8.0}) &&

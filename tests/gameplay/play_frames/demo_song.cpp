@@ -41,7 +41,7 @@ bool write_demo_song(const std::string& folder) {
   for (const DemoNote& n : DEMO_NOTES)
     for (int f = 0; f < 5; ++f)
       if (n.frets & (1u << f)) put_note(notes, ticks(n.start_ms), static_cast<uint8_t>(EXPERT_FRET_1 + f), ticks(n.length_ms));
-  const char ini[] = "[song]\nname = Demo Session\nartist = The Scripted Player\n";
+  const char ini[] = "[song]\nname=Demo Session\nartist=The Scripted Player\n";
   std::string base = folder + "/";
   return write_bytes(base + "song.ini", ini, sizeof ini - 1) &&
          write_bytes(base + "notes.mid", midi_file(DIVISION, {notes})) &&

@@ -1,0 +1,841 @@
+// The walkthrough of both programs with real key presses, each on its own Xvfb display.
+//
+// From start-up through the title and the menus, a song left through the pause menu, a whole
+// song to the results and the hall of fame, to "Program Exit" and the save files it leaves.
+// Keys go in through the XTest extension, screens are read back with XGetImage and kept as PNG
+// in walkthrough_output/<program>/ of the test's build folder (remade on every run). The song's
+// audio goes through SDL's disk driver in real time; the size of that file is the clock the
+// strums are timed by.
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "library/save_files.h"
+#include "tests/chart/midi_writer.h"
+#include "tests/chart/worker/worker_harness.h"
+#include "tests/support/temp_folder.h"
+// Xlib last: its macros (None, Bool, Status) clash with names in the headers above.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+namespace fs = std::filesystem;
+
+// ---- The song ----------------------------------------------------------------------------
+
+constexpr uint16_t DIVISION = 480;     // ticks per quarter note at the default 500 ms tempo
+constexpr uint8_t EXPERT_FRET_1 = 96;  // the only difficulty charted: EXPERT, fret 1 only
+constexpr int LEAD_IN_MS = 5000;
+// The song clock follows the frame ticks between resyncs with the audio every 2000 ms of audio,
+// and falls behind it when a loaded machine makes the frames skip ticks. Each note is placed so
+// that it is struck in the first 500 ms after a resync (audio at 2000 k + 5000 + 900 + 150 ms),
+// where the lag is least. Four hits of six give the three stars the hall of fame asks for.
+constexpr int NOTE_COUNT = 6;
+constexpr int FIRST_NOTE_MS = 900;  // chart time, after the lead-in
+constexpr int NOTE_SPACING_MS = 2000;
+constexpr int NOTE_LENGTH_MS = 100;  // shorter than two rows: no sustain
+constexpr double TRACK_SECONDS = 12.0;
+constexpr const char* ARTIST = "Walk Tester";
+// Sorted by title: "Alpha Walk" is song 0, "Beta Walk" song 1.
+constexpr const char* SONG_TITLES[2] = {"Alpha Walk", "Beta Walk"};
+
+int note_ms(int i) { return FIRST_NOTE_MS + NOTE_SPACING_MS * i; }
+
+bool write_song(const fs::path& folder, const char* title) {
+  fs::create_directories(folder);
+  MidiEvents notes;
+  for (int i = 0; i < NOTE_COUNT; ++i)
+    put_note(notes, static_cast<uint32_t>(note_ms(i)) * DIVISION / 500, EXPERT_FRET_1,
+             NOTE_LENGTH_MS * DIVISION / 500);
+  // No spaces around "=": song.ini values keep them.
+  const std::string ini = std::string("[song]\nname=") + title + "\nartist=" + ARTIST + "\n";
+  return write_bytes((folder / "song.ini").string(), ini.data(), ini.size()) &&
+         write_bytes((folder / "notes.mid").string(), midi_file(DIVISION, {notes})) &&
+         encode_tone((folder / "guitar.ogg").string(), {440, 0.2, TRACK_SECONDS}) &&
+         encode_tone((folder / "song.ogg").string(), {220, 0.2, TRACK_SECONDS});
+}
+
+// ---- Timing of the strums ----------------------------------------------------------------
+
+// With frames on time a head can be struck from about 150 to 425 ms after its chart time,
+// measured on the disk file's clock (its first buffer is silence written before the song's
+// audio); a lagging song clock moves that window later. Three strums 120 ms apart hit the head
+// for a lag of up to about 290 ms (or frames up to 225 ms early); the strums after the hit
+// meet the played head or count as bad strums, which cost no accuracy.
+constexpr int STRUM_OFFSETS_MS[] = {200, 320, 440};
+constexpr int STRUM_HOLD_MS = 70;
+constexpr int FRET_DOWN_MS = 4000;  // fret 1 is held through all the notes from here
+constexpr int PAUSE_AT_MS = LEAD_IN_MS + 2500;
+constexpr int FIRST_PLAY_SHOT_MS = LEAD_IN_MS + 1200;
+constexpr int FULL_PLAY_SHOT_MS = LEAD_IN_MS + 4200;  // between the strums of notes 1 and 2
+constexpr int DEVICE_RATE = 44100;
+constexpr int RESULTS_LOCK_MS = 1500;  // the results screen reads no keys for its first 45 frames
+
+// Milliseconds of audio the disk driver has written, interpolated since the file last grew.
+class AudioClock {
+ public:
+  explicit AudioClock(std::string file) : file_(std::move(file)) {}
+  // -1 before the device opened the file.
+  double now_ms() {
+    struct stat st;
+    if (stat(file_.c_str(), &st) != 0) return -1;
+    const auto now = Clock::now();
+    if (st.st_size != size_) {
+      size_ = st.st_size;
+      grown_ = now;
+    }
+    const double frames = static_cast<double>(size_ / 4);  // 16-bit stereo
+    return frames * 1000.0 / DEVICE_RATE +
+           std::chrono::duration<double, std::milli>(now - grown_).count();
+  }
+  void restart() {
+    std::remove(file_.c_str());
+    size_ = -1;
+  }
+
+ private:
+  std::string file_;
+  off_t size_ = -1;
+  Clock::time_point grown_;
+};
+
+// ---- Processes ----------------------------------------------------------------------------
+
+std::string find_on_path(const char* name) {
+  const char* path = getenv("PATH");
+  std::string dirs = path ? path : "/usr/bin:/bin";
+  size_t start = 0;
+  while (start <= dirs.size()) {
+    size_t end = dirs.find(':', start);
+    if (end == std::string::npos) end = dirs.size();
+    std::string candidate = dirs.substr(start, end - start) + "/" + name;
+    if (access(candidate.c_str(), X_OK) == 0) return candidate;
+    start = end + 1;
+  }
+  return "";
+}
+
+// A child process; killed when the test ends first. The arguments and environment are built
+// before fork: the other run's thread may hold the allocator's lock at that moment.
+class Child {
+ public:
+  Child() = default;
+  Child(const Child&) = delete;
+  ~Child() { kill_now(); }
+
+  bool start(const std::string& program, const std::vector<std::string>& args,
+             const std::vector<std::string>& env, const std::string& folder,
+             const std::string& output, int extra_fd = -1) {
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    pid_ = fork();
+    if (pid_ == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
+      int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (out >= 0) {
+        dup2(out, 1);
+        dup2(out, 2);
+      }
+      for (int fd = 3; fd < 1024; ++fd)
+        if (fd != extra_fd) close(fd);
+      if (!folder.empty() && chdir(folder.c_str()) != 0) _exit(126);
+      execve(program.c_str(), argv.data(), envp.data());
+      _exit(127);
+    }
+    return pid_ > 0;
+  }
+
+  // The exit status, or -1 when it is still running after timeout_ms (or ended by a signal).
+  int wait_exit(int timeout_ms) {
+    for (auto end = Clock::now() + std::chrono::milliseconds(timeout_ms); pid_ > 0;) {
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      }
+      if (Clock::now() > end) return -1;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return -1;
+  }
+
+  bool running() { return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0; }
+
+  void kill_now() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+// Xvfb on a display number it picks itself (-displayfd), so parallel runs never share one.
+class Xvfb {
+ public:
+  bool start(const std::string& log) {
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    const std::string program = find_on_path("Xvfb");
+    const bool started =
+        !program.empty() && server_.start(program,
+                                          {"-displayfd", std::to_string(fds[1]), "-screen", "0",
+                                           "1024x768x24", "-nolisten", "tcp", "-noreset"},
+                                          {"PATH=/usr/bin:/bin"}, "", log, fds[1]);
+    close(fds[1]);
+    std::string number;
+    pollfd p{fds[0], POLLIN, 0};
+    char c;
+    while (started && number.find('\n') == std::string::npos && poll(&p, 1, 20000) == 1 &&
+           read(fds[0], &c, 1) == 1)
+      number += c;
+    close(fds[0]);
+    if (number.find('\n') == std::string::npos) return false;
+    name_ = ":" + number.substr(0, number.find('\n'));
+    return true;
+  }
+  const std::string& name() const { return name_; }
+
+ private:
+  Child server_;
+  std::string name_;
+};
+
+// ---- Screens ------------------------------------------------------------------------------
+
+struct Rgb {
+  int r, g, b;
+};
+
+// Colours as the programs put them on the screen (Colour32 0xAABBGGRR of the front end).
+constexpr Rgb SELECTED = {0, 255, 0};      // 0xFF00FF00, the highlighted menu line
+constexpr Rgb HINT_GREEN = {0, 240, 0};    // 0xFF00F000, the F1 box; the pause menu's line
+constexpr Rgb HINT_RED = {240, 0, 0};      // 0xFF0000F0, the F2 box
+constexpr Rgb TEXT = {240, 240, 240};      // 0xFFF0F0F0
+constexpr Rgb NOTICE = {240, 240, 0};      // 0xFF00F0F0, screen titles
+constexpr Rgb HEADING = {144, 144, 255};   // 0xFFFF9090, the song list's device line
+constexpr Rgb NEW_PLACE = {64, 240, 0};    // 0xFF00F040, a new hall of fame place
+constexpr Rgb ROW_GREY = {192, 192, 192};  // 0xFFC0C0C0, the other difficulty rows
+constexpr Rgb TITLE_BAND = {0, 0, 240};    // 0xFFF00000 behind the title lines
+constexpr int COLOUR_TOLERANCE = 8;
+
+struct Rect {
+  int x0, y0, x1, y1;
+};
+
+struct Screen {
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgb;
+
+  bool empty() const { return rgb.empty(); }
+  bool is(int x, int y, Rgb c) const {
+    if (x < 0 || y < 0 || x >= width || y >= height) return false;
+    const uint8_t* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
+    return std::abs(p[0] - c.r) <= COLOUR_TOLERANCE && std::abs(p[1] - c.g) <= COLOUR_TOLERANCE &&
+           std::abs(p[2] - c.b) <= COLOUR_TOLERANCE;
+  }
+  int count(Rect r, Rgb c) const {
+    int n = 0;
+    for (int y = r.y0; y < r.y1; ++y)
+      for (int x = r.x0; x < r.x1; ++x) n += is(x, y, c);
+    return n;
+  }
+  bool save_ppm(const std::string& path) const {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    std::fprintf(f, "P6\n%d %d\n255\n", width, height);
+    const bool ok = std::fwrite(rgb.data(), 1, rgb.size(), f) == rgb.size();
+    return std::fclose(f) == 0 && ok;
+  }
+};
+
+// ---- Reading numbers off the screen -------------------------------------------------------
+
+// A menu-size text cell (text size 2): 16 x 24 pixels. Digits are learnt from the sound
+// options screen, whose "PCM Volume" row the walk steps through 100, 90, ... 20: the same font
+// and renderer draw every number, and at whole-pixel positions a glyph is drawn alike anywhere.
+constexpr int CELL_W = 16, CELL_H = 24;
+constexpr int MIN_INK = 8;        // fewer lit pixels: an empty cell
+constexpr int MAX_MISMATCH = 12;  // more differing pixels: not this digit
+
+using Cell = std::vector<bool>;
+
+Cell read_cell(const Screen& s, int x, int y, Rgb ink) {
+  Cell cell(CELL_W * CELL_H);
+  for (int py = 0; py < CELL_H; ++py)
+    for (int px = 0; px < CELL_W; ++px) cell[py * CELL_W + px] = s.is(x + px, y + py, ink);
+  return cell;
+}
+
+int ink_count(const Cell& c) { return static_cast<int>(std::count(c.begin(), c.end(), true)); }
+
+int mismatch(const Cell& a, const Cell& b) {
+  int n = 0;
+  for (size_t i = 0; i < a.size(); ++i) n += a[i] != b[i];
+  return n;
+}
+
+struct Digits {
+  Cell glyph[10];
+  bool known[10] = {};
+
+  void learn(int digit, const Cell& c) {
+    glyph[digit] = c;
+    known[digit] = ink_count(c) >= MIN_INK;
+  }
+  bool complete() const {
+    return std::all_of(known, known + 10, [](bool k) { return k; });
+  }
+
+  // The digits drawn from (x, y) on, up to the first cell that is empty or not a digit.
+  std::string read(const Screen& s, int x, int y, Rgb ink) const {
+    std::string out;
+    for (;; x += CELL_W) {
+      const Cell c = read_cell(s, x, y, ink);
+      if (ink_count(c) < MIN_INK) break;
+      int best = -1, best_mismatch = MAX_MISMATCH + 1;
+      for (int d = 0; d < 10; ++d) {
+        if (!known[d]) continue;
+        const int m = mismatch(c, glyph[d]);
+        if (m < best_mismatch) best = d, best_mismatch = m;
+      }
+      if (best < 0) break;
+      out += static_cast<char>('0' + best);
+    }
+    return out;
+  }
+};
+
+// ---- The X side: window, keys, captures ----------------------------------------------------
+
+int ignore_x_error(Display*, XErrorEvent*) { return 0; }
+
+// XTestFakeKeyEvent from the XTest client library that xdotool brings (there are no headers
+// for it on the machines that run the tests).
+using FakeKeyEvent = int (*)(Display*, unsigned int, int, unsigned long);
+
+class XSide {
+ public:
+  ~XSide() { close(); }
+
+  void close() {
+    if (display_) XCloseDisplay(display_);
+    display_ = nullptr;
+  }
+
+  bool open(const std::string& name) {
+    display_ = XOpenDisplay(name.c_str());
+    void* library = dlopen("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
+    if (library) fake_key_ = reinterpret_cast<FakeKeyEvent>(dlsym(library, "XTestFakeKeyEvent"));
+    if (!display_ || !fake_key_) return false;
+    XAutoRepeatOff(display_);  // a held fret stays one press
+    XSync(display_, False);
+    return true;
+  }
+
+  // Waits for the top-level window titled "Strumdeck PC", then focuses it.
+  bool find_window(int timeout_ms) {
+    for (auto end = Clock::now() + std::chrono::milliseconds(timeout_ms); !locate();) {
+      if (Clock::now() > end) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return true;
+  }
+
+  void key(KeySym symbol, bool down) {
+    fake_key_(display_, XKeysymToKeycode(display_, symbol), down ? 1 : 0, CurrentTime);
+    XFlush(display_);
+  }
+
+  // Held for several frames: the game samples the key state once per 20 ms frame.
+  void tap(KeySym symbol, int hold_ms = 120) {
+    key(symbol, true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(hold_ms));
+    key(symbol, false);
+    std::this_thread::sleep_for(std::chrono::milliseconds(80));
+  }
+
+  // The window's pixels; empty while it cannot be read. SDL may replace its window while it
+  // sets the video mode, so a failed read looks for the window again.
+  Screen capture() {
+    Screen s;
+    XWindowAttributes a;
+    XImage* image = nullptr;
+    if (XGetWindowAttributes(display_, window_, &a))
+      image = XGetImage(display_, window_, 0, 0, a.width, a.height, AllPlanes, ZPixmap);
+    if (!image) {
+      locate();
+      return s;
+    }
+    s.width = a.width;
+    s.height = a.height;
+    s.rgb.resize(static_cast<size_t>(a.width) * a.height * 3);
+    for (int y = 0; y < a.height; ++y) {
+      for (int x = 0; x < a.width; ++x) {
+        const unsigned long p = XGetPixel(image, x, y);
+        uint8_t* out = &s.rgb[(static_cast<size_t>(y) * a.width + x) * 3];
+        out[0] = static_cast<uint8_t>((p & image->red_mask) >> 16);
+        out[1] = static_cast<uint8_t>((p & image->green_mask) >> 8);
+        out[2] = static_cast<uint8_t>(p & image->blue_mask);
+      }
+    }
+    XDestroyImage(image);
+    return s;
+  }
+
+ private:
+  // Finds the window, points the pointer and the keyboard focus at it.
+  bool locate() {
+    window_ = 0;
+    Window root_return, parent, *children = nullptr;
+    unsigned int count = 0;
+    XQueryTree(display_, DefaultRootWindow(display_), &root_return, &parent, &children, &count);
+    for (unsigned int i = 0; i < count && !window_; ++i) {
+      char* name = nullptr;
+      if (XFetchName(display_, children[i], &name) && name) {
+        if (std::string(name) == "Strumdeck PC") window_ = children[i];
+        XFree(name);
+      }
+    }
+    if (children) XFree(children);
+    if (!window_) return false;
+    XWarpPointer(display_, None, window_, 0, 0, 0, 0, 320, 240);
+    XSetInputFocus(display_, window_, RevertToPointerRoot, CurrentTime);
+    XSync(display_, False);
+    return true;
+  }
+
+  Display* display_ = nullptr;
+  FakeKeyEvent fake_key_ = nullptr;
+  Window window_ = 0;
+};
+
+// ---- What each screen looks like ------------------------------------------------------------
+
+using Probe = std::function<bool(const Screen&)>;
+
+bool hint_bar(const Screen& s, bool red_box) {
+  return s.count({0, 432, 32, 480}, HINT_GREEN) > 600 &&
+         (s.count({32, 432, 640, 480}, HINT_RED) > 600) == red_box;
+}
+
+bool title_screen(const Screen& s) { return s.count({0, 0, 640, 480}, TITLE_BAND) > 2000; }
+
+// Item k of the nine at y = 120 + 32 k is highlighted.
+Probe main_menu(int item) {
+  return [item](const Screen& s) {
+    if (!hint_bar(s, false)) return false;
+    for (int k = 0; k < 9; ++k) {
+      const int lit = s.count({80, 120 + 32 * k, 400, 144 + 32 * k}, SELECTED);
+      if ((k == item) != (lit > 40)) return false;
+    }
+    return true;
+  };
+}
+
+// Row r of the six at y = 144 + 40 r is highlighted.
+Probe sound_options(int row) {
+  return [row](const Screen& s) {
+    return hint_bar(s, true) && s.count({80, 144 + 40 * row, 600, 168 + 40 * row}, SELECTED) > 40;
+  };
+}
+
+// The list with song i highlighted: the device line, then one line of 50 pixels per song.
+Probe song_list(int song) {
+  return [song](const Screen& s) {
+    const int y = 66 + 50 * song;
+    return hint_bar(s, true) && s.count({0, 32, 640, 56}, HEADING) > 40 &&
+           s.count({0, y, 640, y + 24}, SELECTED) > 40 &&
+           s.count({0, 116 - 50 * song, 640, 140 - 50 * song}, SELECTED) == 0;
+  };
+}
+
+// "EXPERT" highlighted above "3 KEYS SPECIAL", and no song list.
+bool difficulty_list(const Screen& s) {
+  return hint_bar(s, true) && s.count({0, 32, 640, 56}, HEADING) == 0 &&
+         s.count({100, 126, 400, 150}, SELECTED) > 40 &&
+         s.count({100, 156, 400, 180}, ROW_GREY) > 40;
+}
+
+// The pause menu's lines: "Return to Game" at (208, 216), "Exit to Song Selection" at (144, 264).
+Probe pause_menu(int cursor) {
+  return [cursor](const Screen& s) {
+    const Rect lines[2] = {{208, 216, 432, 240}, {144, 264, 496, 288}};
+    return s.count(lines[cursor], HINT_GREEN) > 60 && s.count(lines[1 - cursor], TEXT) > 60;
+  };
+}
+
+bool results_screen(const Screen& s) {
+  return hint_bar(s, true) && s.count({0, 16, 640, 48}, NOTICE) > 200 &&
+         s.count({216, 176, 328, 200}, TEXT) > 60;
+}
+
+bool hall_of_fame(const Screen& s) {
+  return hint_bar(s, true) && s.count({224, 16, 416, 40}, NOTICE) > 60 &&
+         s.count({80, 176, 144, 200}, NEW_PLACE) > 40;
+}
+
+int stars_for(int accuracy) {
+  if (accuracy > 94) return 5;
+  if (accuracy > 84) return 4;
+  if (accuracy > 65) return 3;
+  return accuracy < 25 ? 1 : 2;
+}
+
+// ---- One program's walk ---------------------------------------------------------------------
+
+class Walkthrough {
+ public:
+  Walkthrough(std::string program, fs::path songs)
+      : program_(std::move(program)), songs_source_(std::move(songs)) {}
+
+  void run() {
+    const auto started = Clock::now();
+    out_ = std::string(WALKTHROUGH_OUTPUT_DIR) + "/" + program_;
+    std::error_code ignored;
+    fs::remove_all(out_, ignored);
+    fs::create_directories(out_);
+    const bool finished = walk();
+    game_.kill_now();
+    x_.close();  // while its server still runs: Xlib ends the process on a lost connection
+    keep_save_files();
+    convert_screens();
+    if (finished) check_save_files();
+    const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+    std::printf("%s: walkthrough %s in %.1f s; screens in %s\n", program_.c_str(),
+                finished ? "finished" : "stopped", seconds, out_.c_str());
+  }
+
+ private:
+  bool fail(const std::string& what) {
+    ADD_FAILURE() << program_ << ": " << what << " (screens and output in " << out_ << ")";
+    return false;
+  }
+
+  void shot(const Screen& s, const std::string& name) {
+    if (!s.empty()) s.save_ppm(out_ + "/" + name + ".ppm");
+  }
+
+  // Captures until probe holds; the matching screen is kept under name. A miss keeps the last
+  // screen seen as "failed_<name>".
+  bool wait_for(const Probe& probe, const std::string& name, int timeout_ms = 15000) {
+    Screen s;
+    for (auto end = Clock::now() + std::chrono::milliseconds(timeout_ms);;) {
+      s = x_.capture();
+      if (!s.empty() && probe(s)) {
+        last_ = s;
+        shot(s, name);
+        return true;
+      }
+      if (Clock::now() > end || !game_.running()) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    shot(s, "failed_" + name);
+    return fail("no " + name + " screen");
+  }
+
+  // A press the screen must answer with probe. A press can fall into frames that read no keys
+  // (the results screen's lock, the preview's start), so a press that changed nothing in 3 s
+  // is made once more.
+  bool press(KeySym key, const Probe& probe, const std::string& name) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      x_.tap(key);
+      Screen s;
+      for (auto end = Clock::now() + std::chrono::seconds(3); Clock::now() < end;) {
+        s = x_.capture();
+        if (!s.empty() && probe(s)) {
+          last_ = s;
+          shot(s, name);
+          return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      }
+      if (attempt == 0)
+        std::printf("%s: %s: the first press changed nothing\n", program_.c_str(), name.c_str());
+    }
+    return wait_for(probe, name, 1);
+  }
+
+  bool wait_clock(AudioClock& clock, double ms, int timeout_ms) {
+    for (auto end = Clock::now() + std::chrono::milliseconds(timeout_ms); clock.now_ms() < ms;) {
+      if (Clock::now() > end || !game_.running())
+        return fail("the song's audio did not reach " + std::to_string(static_cast<int>(ms)) +
+                    " ms");
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+  }
+
+  bool start_game() {
+    work_ = std::make_unique<TempFolder>();
+    if (work_->path.empty()) return fail("no temporary folder");
+    std::error_code error;
+    fs::copy(songs_source_, work_->path / "songs", fs::copy_options::recursive, error);
+    if (error) return fail("cannot copy the songs: " + error.message());
+    fs::create_directories(work_->path / "run");
+    if (!display_.start(out_ + "/xvfb.log")) return fail("Xvfb did not start");
+    audio_file_ = work_->file("audio.raw");
+    // The disk driver's delay is one 2048-frame device buffer at 44100 Hz: real time.
+    const std::vector<std::string> env = {
+        "DISPLAY=" + display_.name(), "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=disk",
+        "SDL_DISKAUDIOFILE=" + audio_file_, "SDL_DISKAUDIODELAY=46",
+        "HOME=" + work_->folder(), "PATH=/usr/bin:/bin", "ASAN_OPTIONS=detect_leaks=0"};
+    const std::string program = std::string(STRUMDECK_BINARY_DIR) + "/" + program_;
+    if (!game_.start(program, {(work_->path / "songs").string() + "/"}, env,
+                     (work_->path / "run").string(), out_ + "/program_output.txt"))
+      return fail("cannot start " + program);
+    if (!x_.open(display_.name())) return fail("no X connection or no XTest on " + display_.name());
+    XSetErrorHandler(ignore_x_error);  // a capture of a window being remapped is retried
+    if (!x_.find_window(20000)) return fail("no window titled \"Strumdeck PC\"");
+    return true;
+  }
+
+  // Sound options: PCM Volume from 100 down to 20 shows every digit; then back up to 40.
+  bool learn_digits() {
+    constexpr int x = 80 + 12 * CELL_W, y = 144;  // the digits of "PCM Volume: %u %%"
+    digits_.learn(1, read_cell(last_, x, y, SELECTED));
+    digits_.learn(0, read_cell(last_, x + CELL_W, y, SELECTED));
+    Cell tens = digits_.glyph[1];
+    for (int volume = 90; volume >= 20; volume -= 10) {
+      const Probe shown = [&](const Screen& s) {
+        return sound_options(0)(s) &&
+               ink_count(read_cell(s, x + 2 * CELL_W, y, SELECTED)) < MIN_INK &&
+               mismatch(read_cell(s, x, y, SELECTED), tens) > MAX_MISMATCH;
+      };
+      if (!press(XK_F2, shown, "sound_options_pcm_" + std::to_string(volume))) return false;
+      tens = read_cell(last_, x, y, SELECTED);
+      digits_.learn(volume / 10, tens);
+    }
+    if (!digits_.complete()) return fail("the volume row did not show every digit");
+    for (const char* volume : {"30", "40"}) {
+      const std::string want = volume;
+      const Probe shown = [&](const Screen& s) {
+        return sound_options(0)(s) && digits_.read(s, x, y, SELECTED) == want;
+      };
+      if (!press(XK_F1, shown, "sound_options_pcm_up_" + want)) return false;
+    }
+    return true;
+  }
+
+  // Main menu (Single Player highlighted) to the difficulty list of song `song`, starting from
+  // the song the list highlights on entry.
+  bool choose_song(int highlighted, int song, const std::string& tag) {
+    if (!press(XK_Return, song_list(highlighted), tag + "_song_selection")) return false;
+    if (song != highlighted &&
+        !press(song > highlighted ? XK_Down : XK_Up, song_list(song), tag + "_song_highlighted"))
+      return false;
+    return press(XK_Return, difficulty_list, tag + "_difficulty");
+  }
+
+  // A few seconds of play, then the pause menu's "Exit to Song Selection" back to the menus.
+  bool abandon_song() {
+    AudioClock clock(audio_file_);
+    clock.restart();
+    x_.tap(XK_Return);  // EXPERT
+    if (!wait_clock(clock, FIRST_PLAY_SHOT_MS, 30000)) return false;
+    shot(x_.capture(), "first_play");
+    if (!wait_clock(clock, PAUSE_AT_MS, 10000)) return false;
+    if (!press(XK_Escape, pause_menu(0), "first_play_paused")) return false;
+    if (!press(XK_Down, pause_menu(1), "first_play_pause_exit")) return false;
+    // No results after an abandoned song: the main menu comes straight back. Once: a second
+    // Return would start a game from the menu.
+    x_.tap(XK_Return);
+    return wait_for(main_menu(0), "main_menu_after_pause_exit");
+  }
+
+  // The whole song: fret 1 held, three strums on Return around each note.
+  bool play_song() {
+    struct Action {
+      double at_ms;
+      KeySym key;
+      bool down;
+    };
+    std::vector<Action> actions{{FRET_DOWN_MS, XK_F1, true}};
+    for (int i = 0; i < NOTE_COUNT; ++i) {
+      for (int offset : STRUM_OFFSETS_MS) {
+        const double at = LEAD_IN_MS + note_ms(i) + offset;
+        actions.push_back({at, XK_Return, true});
+        actions.push_back({at + STRUM_HOLD_MS, XK_Return, false});
+      }
+    }
+    actions.push_back({actions.back().at_ms + 100, XK_F1, false});
+    AudioClock clock(audio_file_);
+    clock.restart();
+    x_.tap(XK_Return);  // EXPERT
+    bool shot_taken = false;
+    for (const Action& a : actions) {
+      if (!shot_taken && a.at_ms > FULL_PLAY_SHOT_MS) {
+        if (!wait_clock(clock, FULL_PLAY_SHOT_MS, 30000)) return false;
+        shot(x_.capture(), "full_song_play");
+        shot_taken = true;
+      }
+      if (!wait_clock(clock, a.at_ms, 30000)) {
+        x_.key(XK_F1, false);
+        return false;
+      }
+      x_.key(a.key, a.down);
+    }
+    return wait_for(results_screen, "results", 30000);
+  }
+
+  // The results screen's figures, the way on to the hall of fame and the name "ZAC".
+  bool results_and_hall_of_fame() {
+    shown_score_ = digits_.read(last_, 216 + 7 * CELL_W, 176, TEXT);
+    const std::string accuracy = digits_.read(last_, 216 + 10 * CELL_W, 224, TEXT);
+    if (shown_score_.empty() || accuracy.empty())
+      return fail("cannot read the results' score and accuracy");
+    shown_stars_ = stars_for(std::stoi(accuracy));
+    std::printf("%s: score %s, accuracy %s%%\n", program_.c_str(), shown_score_.c_str(),
+                accuracy.c_str());
+    if (shown_stars_ < 3)
+      return fail("the song was not played well enough for the hall of fame: accuracy " + accuracy +
+                  "%");
+    std::this_thread::sleep_for(std::chrono::milliseconds(RESULTS_LOCK_MS));
+    if (!press(XK_Return, hall_of_fame, "hall_of_fame")) return false;
+    const std::string hall_score = digits_.read(last_, 80 + 4 * CELL_W, 176, NEW_PLACE);
+    EXPECT_EQ(hall_score, shown_score_) << program_ << ": the new place shows another score";
+    // "AAA" to "ZAC": A, space, Z going up; the second letter stays; A, B, C going down.
+    for (KeySym key : {XK_Up, XK_Up, XK_Return, XK_Return, XK_Down, XK_Down}) x_.tap(key);
+    shot(x_.capture(), "hall_of_fame_name");
+    x_.tap(XK_Return);  // on the third letter: leaves, then saves
+    return wait_for(main_menu(0), "main_menu_after_song", 15000);
+  }
+
+  bool walk() {
+    if (!start_game()) return false;
+    // The title reads no keys and ends by itself after 281 frames.
+    if (!wait_for(title_screen, "title", 30000)) return false;
+    if (!wait_for(main_menu(0), "main_menu", 90000)) return false;
+    for (int item = 1; item <= 5; ++item)
+      if (!press(XK_Down, main_menu(item), "main_menu_item_" + std::to_string(item))) return false;
+    if (!press(XK_Return, sound_options(0), "sound_options")) return false;
+    if (!learn_digits()) return false;
+    if (!press(XK_Up, sound_options(5), "sound_options_exit")) return false;
+    if (!press(XK_Return, main_menu(5), "main_menu_back")) return false;
+    for (int item = 4; item >= 0; --item)
+      if (!press(XK_Up, main_menu(item), "main_menu_up_" + std::to_string(item))) return false;
+
+    if (!choose_song(0, 1, "first") || !abandon_song()) return false;
+    if (!choose_song(1, 0, "second") || !play_song() || !results_and_hall_of_fame()) return false;
+
+    if (!press(XK_Up, main_menu(8), "program_exit_selected")) return false;
+    x_.tap(XK_Return);
+    const int status = game_.wait_exit(15000);
+    if (status != 0) return fail("Program Exit ended with status " + std::to_string(status));
+    return true;
+  }
+
+  void keep_save_files() {
+    if (!work_) return;
+    std::error_code ignored;
+    for (const char* name : {SETTINGS_FILE_NAME, SCORES_FILE_NAME})
+      fs::copy_file(work_->path / "run" / name, fs::path(out_) / name,
+                    fs::copy_options::overwrite_existing, ignored);
+  }
+
+  void convert_screens() {
+    for (const auto& entry : fs::directory_iterator(out_)) {
+      if (entry.path().extension() != ".ppm") continue;
+      fs::path png = entry.path();
+      png.replace_extension(".png");
+      const std::string command =
+          "/usr/bin/convert '" + entry.path().string() + "' '" + png.string() + "'";
+      if (std::system(command.c_str()) == 0) fs::remove(entry.path());
+    }
+  }
+
+  // What the two save files hold after "Program Exit".
+  void check_save_files() {
+    const std::string output = read_text(out_ + "/program_output.txt");
+    EXPECT_NE(output.find("End Of Program"), std::string::npos) << program_ << ": " << output;
+
+    const std::vector<uint8_t> settings = read_bytes(out_ + "/" + SETTINGS_FILE_NAME);
+    ASSERT_EQ(settings.size(), sizeof(SettingsImage)) << program_;
+    SettingsImage image;
+    std::memcpy(&image, settings.data(), sizeof image);
+    EXPECT_EQ(image.magic, SAVE_MAGIC) << program_;
+    EXPECT_EQ(image.pcm_volume, 40) << program_ << ": the volume set in the sound options";
+
+    const std::vector<uint8_t> scores = read_bytes(out_ + "/" + SCORES_FILE_NAME);
+    ASSERT_EQ(scores.size(), sizeof(ScoresImage)) << program_;
+    auto file = std::make_unique<ScoresImage>();
+    std::memcpy(file.get(), scores.data(), sizeof *file);
+    EXPECT_EQ(file->magic, SAVE_MAGIC) << program_;
+    const ScoreEntry* played = nullptr;
+    int used = 0;
+    for (const ScoreEntry& e : file->entries) {
+      if (e.entry_flags < 0) continue;
+      ++used;
+      if (std::strncmp(e.title, SONG_TITLES[0], SCORE_TEXT_SIZE) == 0 &&
+          std::strncmp(e.artist, ARTIST, SCORE_TEXT_SIZE) == 0)
+        played = &e;
+    }
+    EXPECT_EQ(used, 1) << program_ << ": only the song played to its end has a hall of fame";
+    ASSERT_NE(played, nullptr) << program_ << ": no score entry for " << SONG_TITLES[0];
+    const HallPlace& best = played->scores[DIFFICULTY_EXPERT][shown_stars_ - HALL_MIN_STARS][0];
+    EXPECT_EQ(std::to_string(best.score), shown_score_) << program_;
+    EXPECT_EQ(std::string(best.name, sizeof best.name), std::string("ZAC", 4)) << program_;
+  }
+
+  static std::string read_text(const std::string& path) {
+    const std::vector<uint8_t> bytes = read_bytes(path);
+    return std::string(bytes.begin(), bytes.end());
+  }
+
+  std::string program_;
+  fs::path songs_source_;
+  std::string out_;
+  std::unique_ptr<TempFolder> work_;
+  std::string audio_file_;
+  Xvfb display_;
+  Child game_;
+  XSide x_;
+  Screen last_;
+  Digits digits_;
+  std::string shown_score_;
+  int shown_stars_ = 0;
+};
+
+TEST(Walkthrough, BothProgramsFromTitleToProgramExit) {
+  ASSERT_TRUE(XInitThreads());
+  TempFolder songs;
+  ASSERT_FALSE(songs.path.empty());
+  for (int i = 0; i < 2; ++i)
+    ASSERT_TRUE(write_song(songs.path / ("song" + std::to_string(i)), SONG_TITLES[i]));
+
+  // One display and one X connection per program: the runs share nothing and go in parallel.
+  Walkthrough gl("strumdeck-gl", songs.path);
+  Walkthrough d3d("strumdeck-d3d", songs.path);
+  std::thread gl_run([&] { gl.run(); });
+  d3d.run();
+  gl_run.join();
+}
+
+}  // namespace
