@@ -8,13 +8,8 @@
 // strums are timed by.
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -32,9 +27,8 @@
 #include "tests/chart/midi_writer.h"
 #include "tests/chart/worker/worker_harness.h"
 #include "tests/support/temp_folder.h"
-// Xlib last: its macros (None, Bool, Status) clash with names in the headers above.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+#include "tests/support/x_session.h"
+// The key names only (macros); the X connection is the support file's.
 #include <X11/keysym.h>
 
 namespace {
@@ -120,119 +114,7 @@ class AudioClock {
   Clock::time_point grown_;
 };
 
-// ---- Processes ----------------------------------------------------------------------------
-
-std::string find_on_path(const char* name) {
-  const char* path = getenv("PATH");
-  std::string dirs = path ? path : "/usr/bin:/bin";
-  size_t start = 0;
-  while (start <= dirs.size()) {
-    size_t end = dirs.find(':', start);
-    if (end == std::string::npos) end = dirs.size();
-    std::string candidate = dirs.substr(start, end - start) + "/" + name;
-    if (access(candidate.c_str(), X_OK) == 0) return candidate;
-    start = end + 1;
-  }
-  return "";
-}
-
-// A child process; killed when the test ends first. The arguments and environment are built
-// before fork: the other run's thread may hold the allocator's lock at that moment.
-class Child {
- public:
-  Child() = default;
-  Child(const Child&) = delete;
-  ~Child() { kill_now(); }
-
-  bool start(const std::string& program, const std::vector<std::string>& args,
-             const std::vector<std::string>& env, const std::string& folder,
-             const std::string& output, int extra_fd = -1) {
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
-    pid_ = fork();
-    if (pid_ == 0) {
-      prctl(PR_SET_PDEATHSIG, SIGKILL);
-      int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (out >= 0) {
-        dup2(out, 1);
-        dup2(out, 2);
-      }
-      for (int fd = 3; fd < 1024; ++fd)
-        if (fd != extra_fd) close(fd);
-      if (!folder.empty() && chdir(folder.c_str()) != 0) _exit(126);
-      execve(program.c_str(), argv.data(), envp.data());
-      _exit(127);
-    }
-    return pid_ > 0;
-  }
-
-  // The exit status, or -1 when it is still running after timeout_ms (or ended by a signal).
-  int wait_exit(int timeout_ms) {
-    for (auto end = Clock::now() + std::chrono::milliseconds(timeout_ms); pid_ > 0;) {
-      int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-      }
-      if (Clock::now() > end) return -1;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return -1;
-  }
-
-  bool running() { return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0; }
-
-  void kill_now() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-  }
-
- private:
-  pid_t pid_ = -1;
-};
-
-// Xvfb on a display number it picks itself (-displayfd), so parallel runs never share one.
-class Xvfb {
- public:
-  bool start(const std::string& log) {
-    int fds[2];
-    if (pipe(fds) != 0) return false;
-    const std::string program = find_on_path("Xvfb");
-    const bool started =
-        !program.empty() && server_.start(program,
-                                          {"-displayfd", std::to_string(fds[1]), "-screen", "0",
-                                           "1024x768x24", "-nolisten", "tcp", "-noreset"},
-                                          {"PATH=/usr/bin:/bin"}, "", log, fds[1]);
-    close(fds[1]);
-    std::string number;
-    pollfd p{fds[0], POLLIN, 0};
-    char c;
-    while (started && number.find('\n') == std::string::npos && poll(&p, 1, 20000) == 1 &&
-           read(fds[0], &c, 1) == 1)
-      number += c;
-    close(fds[0]);
-    if (number.find('\n') == std::string::npos) return false;
-    name_ = ":" + number.substr(0, number.find('\n'));
-    return true;
-  }
-  const std::string& name() const { return name_; }
-
- private:
-  Child server_;
-  std::string name_;
-};
-
 // ---- Screens ------------------------------------------------------------------------------
-
-struct Rgb {
-  int r, g, b;
-};
 
 // Colours as the programs put them on the screen (Colour32 0xAABBGGRR of the front end).
 constexpr Rgb SELECTED = {0, 255, 0};      // 0xFF00FF00, the highlighted menu line
@@ -244,38 +126,6 @@ constexpr Rgb HEADING = {144, 144, 255};   // 0xFFFF9090, the song list's device
 constexpr Rgb NEW_PLACE = {64, 240, 0};    // 0xFF00F040, a new hall of fame place
 constexpr Rgb ROW_GREY = {192, 192, 192};  // 0xFFC0C0C0, the other difficulty rows
 constexpr Rgb TITLE_BAND = {0, 0, 240};    // 0xFFF00000 behind the title lines
-constexpr int COLOUR_TOLERANCE = 8;
-
-struct Rect {
-  int x0, y0, x1, y1;
-};
-
-struct Screen {
-  int width = 0, height = 0;
-  std::vector<uint8_t> rgb;
-
-  bool empty() const { return rgb.empty(); }
-  bool is(int x, int y, Rgb c) const {
-    if (x < 0 || y < 0 || x >= width || y >= height) return false;
-    const uint8_t* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
-    return std::abs(p[0] - c.r) <= COLOUR_TOLERANCE && std::abs(p[1] - c.g) <= COLOUR_TOLERANCE &&
-           std::abs(p[2] - c.b) <= COLOUR_TOLERANCE;
-  }
-  int count(Rect r, Rgb c) const {
-    int n = 0;
-    for (int y = r.y0; y < r.y1; ++y)
-      for (int x = r.x0; x < r.x1; ++x) n += is(x, y, c);
-    return n;
-  }
-  bool save_ppm(const std::string& path) const {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    std::fprintf(f, "P6\n%d %d\n255\n", width, height);
-    const bool ok = std::fwrite(rgb.data(), 1, rgb.size(), f) == rgb.size();
-    return std::fclose(f) == 0 && ok;
-  }
-};
-
 // ---- Reading numbers off the screen -------------------------------------------------------
 
 // A menu-size text cell (text size 2): 16 x 24 pixels. Digits are learnt from the sound
@@ -287,7 +137,7 @@ constexpr int MAX_MISMATCH = 12;  // more differing pixels: not this digit
 
 using Cell = std::vector<bool>;
 
-Cell read_cell(const Screen& s, int x, int y, Rgb ink) {
+Cell read_cell(const Capture& s, int x, int y, Rgb ink) {
   Cell cell(CELL_W * CELL_H);
   for (int py = 0; py < CELL_H; ++py)
     for (int px = 0; px < CELL_W; ++px) cell[py * CELL_W + px] = s.is(x + px, y + py, ink);
@@ -315,7 +165,7 @@ struct Digits {
   }
 
   // The digits drawn from (x, y) on, up to the first cell that is empty or not a digit.
-  std::string read(const Screen& s, int x, int y, Rgb ink) const {
+  std::string read(const Capture& s, int x, int y, Rgb ink) const {
     std::string out;
     for (;; x += CELL_W) {
       const Cell c = read_cell(s, x, y, ink);
@@ -333,124 +183,20 @@ struct Digits {
   }
 };
 
-// ---- The X side: window, keys, captures ----------------------------------------------------
-
-int ignore_x_error(Display*, XErrorEvent*) { return 0; }
-
-// XTestFakeKeyEvent from the XTest client library that xdotool brings (there are no headers
-// for it on the machines that run the tests).
-using FakeKeyEvent = int (*)(Display*, unsigned int, int, unsigned long);
-
-class XSide {
- public:
-  ~XSide() { close(); }
-
-  void close() {
-    if (display_) XCloseDisplay(display_);
-    display_ = nullptr;
-  }
-
-  bool open(const std::string& name) {
-    display_ = XOpenDisplay(name.c_str());
-    void* library = dlopen("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
-    if (library) fake_key_ = reinterpret_cast<FakeKeyEvent>(dlsym(library, "XTestFakeKeyEvent"));
-    if (!display_ || !fake_key_) return false;
-    XAutoRepeatOff(display_);  // a held fret stays one press
-    XSync(display_, False);
-    return true;
-  }
-
-  // Waits for the top-level window titled "Strumdeck PC", then focuses it.
-  bool find_window(int timeout_ms) {
-    for (auto end = Clock::now() + std::chrono::milliseconds(timeout_ms); !locate();) {
-      if (Clock::now() > end) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return true;
-  }
-
-  void key(KeySym symbol, bool down) {
-    fake_key_(display_, XKeysymToKeycode(display_, symbol), down ? 1 : 0, CurrentTime);
-    XFlush(display_);
-  }
-
-  // Held for several frames: the game samples the key state once per 20 ms frame.
-  void tap(KeySym symbol, int hold_ms = 120) {
-    key(symbol, true);
-    std::this_thread::sleep_for(std::chrono::milliseconds(hold_ms));
-    key(symbol, false);
-    std::this_thread::sleep_for(std::chrono::milliseconds(80));
-  }
-
-  // The window's pixels; empty while it cannot be read. SDL may replace its window while it
-  // sets the video mode, so a failed read looks for the window again.
-  Screen capture() {
-    Screen s;
-    XWindowAttributes a;
-    XImage* image = nullptr;
-    if (XGetWindowAttributes(display_, window_, &a))
-      image = XGetImage(display_, window_, 0, 0, a.width, a.height, AllPlanes, ZPixmap);
-    if (!image) {
-      locate();
-      return s;
-    }
-    s.width = a.width;
-    s.height = a.height;
-    s.rgb.resize(static_cast<size_t>(a.width) * a.height * 3);
-    for (int y = 0; y < a.height; ++y) {
-      for (int x = 0; x < a.width; ++x) {
-        const unsigned long p = XGetPixel(image, x, y);
-        uint8_t* out = &s.rgb[(static_cast<size_t>(y) * a.width + x) * 3];
-        out[0] = static_cast<uint8_t>((p & image->red_mask) >> 16);
-        out[1] = static_cast<uint8_t>((p & image->green_mask) >> 8);
-        out[2] = static_cast<uint8_t>(p & image->blue_mask);
-      }
-    }
-    XDestroyImage(image);
-    return s;
-  }
-
- private:
-  // Finds the window, points the pointer and the keyboard focus at it.
-  bool locate() {
-    window_ = 0;
-    Window root_return, parent, *children = nullptr;
-    unsigned int count = 0;
-    XQueryTree(display_, DefaultRootWindow(display_), &root_return, &parent, &children, &count);
-    for (unsigned int i = 0; i < count && !window_; ++i) {
-      char* name = nullptr;
-      if (XFetchName(display_, children[i], &name) && name) {
-        if (std::string(name) == "Strumdeck PC") window_ = children[i];
-        XFree(name);
-      }
-    }
-    if (children) XFree(children);
-    if (!window_) return false;
-    XWarpPointer(display_, None, window_, 0, 0, 0, 0, 320, 240);
-    XSetInputFocus(display_, window_, RevertToPointerRoot, CurrentTime);
-    XSync(display_, False);
-    return true;
-  }
-
-  Display* display_ = nullptr;
-  FakeKeyEvent fake_key_ = nullptr;
-  Window window_ = 0;
-};
-
 // ---- What each screen looks like ------------------------------------------------------------
 
-using Probe = std::function<bool(const Screen&)>;
+using Probe = std::function<bool(const Capture&)>;
 
-bool hint_bar(const Screen& s, bool red_box) {
+bool hint_bar(const Capture& s, bool red_box) {
   return s.count({0, 432, 32, 480}, HINT_GREEN) > 600 &&
          (s.count({32, 432, 640, 480}, HINT_RED) > 600) == red_box;
 }
 
-bool title_screen(const Screen& s) { return s.count({0, 0, 640, 480}, TITLE_BAND) > 2000; }
+bool title_screen(const Capture& s) { return s.count({0, 0, 640, 480}, TITLE_BAND) > 2000; }
 
 // Item k of the nine at y = 120 + 32 k is highlighted.
 Probe main_menu(int item) {
-  return [item](const Screen& s) {
+  return [item](const Capture& s) {
     if (!hint_bar(s, false)) return false;
     for (int k = 0; k < 9; ++k) {
       const int lit = s.count({80, 120 + 32 * k, 400, 144 + 32 * k}, SELECTED);
@@ -462,14 +208,14 @@ Probe main_menu(int item) {
 
 // Row r of the six at y = 144 + 40 r is highlighted.
 Probe sound_options(int row) {
-  return [row](const Screen& s) {
+  return [row](const Capture& s) {
     return hint_bar(s, true) && s.count({80, 144 + 40 * row, 600, 168 + 40 * row}, SELECTED) > 40;
   };
 }
 
 // The list with song i highlighted: the device line, then one line of 50 pixels per song.
 Probe song_list(int song) {
-  return [song](const Screen& s) {
+  return [song](const Capture& s) {
     const int y = 66 + 50 * song;
     return hint_bar(s, true) && s.count({0, 32, 640, 56}, HEADING) > 40 &&
            s.count({0, y, 640, y + 24}, SELECTED) > 40 &&
@@ -478,7 +224,7 @@ Probe song_list(int song) {
 }
 
 // "EXPERT" highlighted above "3 KEYS SPECIAL", and no song list.
-bool difficulty_list(const Screen& s) {
+bool difficulty_list(const Capture& s) {
   return hint_bar(s, true) && s.count({0, 32, 640, 56}, HEADING) == 0 &&
          s.count({100, 126, 400, 150}, SELECTED) > 40 &&
          s.count({100, 156, 400, 180}, ROW_GREY) > 40;
@@ -486,18 +232,18 @@ bool difficulty_list(const Screen& s) {
 
 // The pause menu's lines: "Return to Game" at (208, 216), "Exit to Song Selection" at (144, 264).
 Probe pause_menu(int cursor) {
-  return [cursor](const Screen& s) {
+  return [cursor](const Capture& s) {
     const Rect lines[2] = {{208, 216, 432, 240}, {144, 264, 496, 288}};
     return s.count(lines[cursor], HINT_GREEN) > 60 && s.count(lines[1 - cursor], TEXT) > 60;
   };
 }
 
-bool results_screen(const Screen& s) {
+bool results_screen(const Capture& s) {
   return hint_bar(s, true) && s.count({0, 16, 640, 48}, NOTICE) > 200 &&
          s.count({216, 176, 328, 200}, TEXT) > 60;
 }
 
-bool hall_of_fame(const Screen& s) {
+bool hall_of_fame(const Capture& s) {
   return hint_bar(s, true) && s.count({224, 16, 416, 40}, NOTICE) > 60 &&
          s.count({80, 176, 144, 200}, NEW_PLACE) > 40;
 }
@@ -523,7 +269,7 @@ class Walkthrough {
     fs::remove_all(out_, ignored);
     fs::create_directories(out_);
     const bool finished = walk();
-    game_.kill_now();
+    game_.signal_and_reap(SIGKILL);
     x_.close();  // while its server still runs: Xlib ends the process on a lost connection
     keep_save_files();
     convert_screens();
@@ -539,14 +285,14 @@ class Walkthrough {
     return false;
   }
 
-  void shot(const Screen& s, const std::string& name) {
+  void shot(const Capture& s, const std::string& name) {
     if (!s.empty()) s.save_ppm(out_ + "/" + name + ".ppm");
   }
 
   // Captures until probe holds; the matching screen is kept under name. A miss keeps the last
   // screen seen as "failed_<name>".
   bool wait_for(const Probe& probe, const std::string& name, int timeout_ms = 15000) {
-    Screen s;
+    Capture s;
     for (auto end = Clock::now() + std::chrono::milliseconds(timeout_ms);;) {
       s = x_.capture();
       if (!s.empty() && probe(s)) {
@@ -564,10 +310,10 @@ class Walkthrough {
   // A press the screen must answer with probe. A press can fall into frames that read no keys
   // (the results screen's lock, the preview's start), so a press that changed nothing in 3 s
   // is made once more.
-  bool press(KeySym key, const Probe& probe, const std::string& name) {
+  bool press(unsigned long key, const Probe& probe, const std::string& name) {
     for (int attempt = 0; attempt < 2; ++attempt) {
       x_.tap(key);
-      Screen s;
+      Capture s;
       for (auto end = Clock::now() + std::chrono::seconds(3); Clock::now() < end;) {
         s = x_.capture();
         if (!s.empty() && probe(s)) {
@@ -612,7 +358,7 @@ class Walkthrough {
                      (work_->path / "run").string(), out_ + "/program_output.txt"))
       return fail("cannot start " + program);
     if (!x_.open(display_.name())) return fail("no X connection or no XTest on " + display_.name());
-    XSetErrorHandler(ignore_x_error);  // a capture of a window being remapped is retried
+    ignore_x_errors();  // a capture of a window being remapped is retried
     if (!x_.find_window(20000)) return fail("no window titled \"Strumdeck PC\"");
     return true;
   }
@@ -624,7 +370,7 @@ class Walkthrough {
     digits_.learn(0, read_cell(last_, x + CELL_W, y, SELECTED));
     Cell tens = digits_.glyph[1];
     for (int volume = 90; volume >= 20; volume -= 10) {
-      const Probe shown = [&](const Screen& s) {
+      const Probe shown = [&](const Capture& s) {
         return sound_options(0)(s) &&
                ink_count(read_cell(s, x + 2 * CELL_W, y, SELECTED)) < MIN_INK &&
                mismatch(read_cell(s, x, y, SELECTED), tens) > MAX_MISMATCH;
@@ -636,7 +382,7 @@ class Walkthrough {
     if (!digits_.complete()) return fail("the volume row did not show every digit");
     for (const char* volume : {"30", "40"}) {
       const std::string want = volume;
-      const Probe shown = [&](const Screen& s) {
+      const Probe shown = [&](const Capture& s) {
         return sound_options(0)(s) && digits_.read(s, x, y, SELECTED) == want;
       };
       if (!press(XK_F1, shown, "sound_options_pcm_up_" + want)) return false;
@@ -674,7 +420,7 @@ class Walkthrough {
   bool play_song() {
     struct Action {
       double at_ms;
-      KeySym key;
+      unsigned long key;
       bool down;
     };
     std::vector<Action> actions{{FRET_DOWN_MS, XK_F1, true}};
@@ -722,7 +468,7 @@ class Walkthrough {
     const std::string hall_score = digits_.read(last_, 80 + 4 * CELL_W, 176, NEW_PLACE);
     EXPECT_EQ(hall_score, shown_score_) << program_ << ": the new place shows another score";
     // "AAA" to "ZAC": A, space, Z going up; the second letter stays; A, B, C going down.
-    for (KeySym key : {XK_Up, XK_Up, XK_Return, XK_Return, XK_Down, XK_Down}) x_.tap(key);
+    for (unsigned long key : {XK_Up, XK_Up, XK_Return, XK_Return, XK_Down, XK_Down}) x_.tap(key);
     shot(x_.capture(), "hall_of_fame_name");
     x_.tap(XK_Return);  // on the third letter: leaves, then saves
     return wait_for(main_menu(0), "main_menu_after_song", 15000);
@@ -817,14 +563,14 @@ class Walkthrough {
   Xvfb display_;
   Child game_;
   XSide x_;
-  Screen last_;
+  Capture last_;
   Digits digits_;
   std::string shown_score_;
   int shown_stars_ = 0;
 };
 
 TEST(Walkthrough, BothProgramsFromTitleToProgramExit) {
-  ASSERT_TRUE(XInitThreads());
+  ASSERT_TRUE(init_x_threads());
   TempFolder songs;
   ASSERT_FALSE(songs.path.empty());
   for (int i = 0; i < 2; ++i)
