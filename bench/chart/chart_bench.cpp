@@ -5,27 +5,11 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/fixture_charts.h"
 #include "chart/chart.h"
 #include "chart/midi_reader.h"
 
 namespace {
-
-std::string largest_fixture_chart() {
-  namespace fs = std::filesystem;
-  const fs::path root = STRUMDECK_SOURCE_DIR "/../shared/fixtures/songs";
-  std::error_code ec;
-  std::string best;
-  uintmax_t best_size = 0;
-  if (!fs::is_directory(root, ec)) return best;
-  for (const auto& entry : fs::recursive_directory_iterator(root, ec)) {
-    if (!entry.is_regular_file() || entry.path().filename() != "notes.mid") continue;
-    if (entry.file_size() > best_size) {
-      best_size = entry.file_size();
-      best = entry.path().string();
-    }
-  }
-  return best;
-}
 
 // Budget: 1 ms per iteration. The clearing of both charts that song selection does first is
 // included.

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "bench/fixture_charts.h"
 #include "chart/chart.h"
 #include "chart/midi_reader.h"
 #include "core/game_state.h"
@@ -30,24 +31,6 @@ constexpr int32_t TICKS_PER_ROW = 5;     // 20 ms play ticks, 100 ms rows
 constexpr int32_t PICK_BINDING = 5;      // key binding order: frets 1-5, Pick, ...
 
 uint16_t saved_rows[PLAYER_COUNT][SAVED_ROWS];
-
-std::string largest_fixture_chart() {
-  namespace fs = std::filesystem;
-  const fs::path root = STRUMDECK_SOURCE_DIR "/../shared/fixtures/songs";
-  std::error_code ec;
-  std::string best;
-  uintmax_t best_size = 0;
-  if (!fs::is_directory(root, ec)) return best;
-  for (const auto& entry : fs::recursive_directory_iterator(root, ec)) {
-    if (!entry.is_regular_file(ec) || entry.path().filename() != "notes.mid") continue;
-    const uintmax_t size = entry.file_size(ec);
-    if (!ec && size > best_size) {
-      best_size = size;
-      best = entry.path().string();
-    }
-  }
-  return best;
-}
 
 // Two minutes of notes every 100 ms: three-note chords on every third row, sustains on every
 // eighth, for both players.
