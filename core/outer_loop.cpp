@@ -37,11 +37,7 @@ void prepare_play_textures() {
   play_clear_colour = 0xFF000010;
   release_all_textures();
   build_font_texture(0);
-  text_cursor_x = 0;
-  text_cursor_y = 0;
-  text_colour = 0xFFFFFFFF;
-  text_background = 0;
-  text_size = 2;
+  reset_text_state();
   build_play_textures();
 }
 

@@ -102,9 +102,5 @@ void show_title() {
     end_frame(EventPoll::PLAIN,
               i < TITLE_SHOWN_FRAMES ? FrameShown::PRESENT : FrameShown::KEEP_SHOWN);
   }
-  text_cursor_x = 0;
-  text_cursor_y = 0;
-  text_colour = 0xFFFFFFFF;
-  text_background = 0;
-  text_size = 2;
+  reset_text_state();
 }

@@ -80,11 +80,7 @@ void apply_video_mode(int32_t mode) {
   set_video_mode();
   build_frontend_textures(1);
   clear_background(0xFF000000);
-  text_cursor_x = 0;
-  text_cursor_y = 0;
-  text_colour = 0xFFFFFFFF;
-  text_background = 0;
-  text_size = 2;
+  reset_text_state();
   set_depth_test(0);
   clear_menu_presses();
 }

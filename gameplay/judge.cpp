@@ -18,9 +18,6 @@ constexpr uint32_t ALL_FRETS = 0x1F;
 constexpr int32_t EMPTY_STRUM_WAIT = 4;  // frames a strum without a fret waits before it is bad
 constexpr int32_t WAH_OVERDRIVER = 100;  // whammy level while the keyboard latch is on
 constexpr int32_t LEAD_IN_FRET = 4;      // fret 5 strummed in the lead-in silences the other part
-constexpr int32_t LOOK_HELD = 64;
-constexpr int32_t LOOK_LIT = 128;
-constexpr int32_t LOOK_LIT_HELD = 192;
 constexpr int32_t SECOND_HALF_OFFSET = -8;  // a fraction offset from here on uses only slot 1
 
 // Device kinds of settings.input_device.
@@ -303,7 +300,8 @@ void count_phrase_row(PlayerState& pl, uint16_t* row) {
   if (pl.phrase_notes_left == 0) pl.bonus = BONUS_POINTS;
 }
 
-void strum_hit(int32_t p, int32_t f, uint16_t* row) {
+// A note hit on fret f, by strum or by hold: counted, lit, alive, heard and paid.
+void note_hit(int32_t p, int32_t f) {
   PlayerState& pl = players[p];
   pl.notes_hit += 1;
   pl.fret_light[f] = FRET_LIGHT_FRAMES;
@@ -311,7 +309,6 @@ void strum_hit(int32_t p, int32_t f, uint16_t* row) {
   pl.guitar_muted = 0;
   add_note_points(p, NOTE_POINTS);
   on_note_hit(p);
-  count_phrase_row(pl, row);
 }
 
 // Pending strums take one head per slot; in a frame with a miss they use the heads up unpaid.
@@ -326,23 +323,15 @@ void strum_pass(int32_t p, int32_t first_slot, const FrameMiss& miss) {
         continue;
       }
       if (pl.fret_state[f] != FRET_STRUMMED || slot.value != 2) continue;
-      if (!miss.missed) strum_hit(p, f, slot.row);
+      if (!miss.missed) {
+        note_hit(p, f);
+        count_phrase_row(pl, slot.row);
+      }
       set_cell(slot.row, f, CELL_PLAYED);
       used = true;
     }
     if (used) pl.fret_state[f] = FRET_HELD;
   }
-}
-
-void hold_hit(int32_t p, int32_t f) {
-  PlayerState& pl = players[p];
-  pl.hold_hit_mask |= fret_bit(f);
-  add_note_points(p, NOTE_POINTS);
-  on_note_hit(p);
-  pl.notes_hit += 1;
-  pl.dead_mask &= ~fret_bit(f);
-  pl.fret_light[f] = FRET_LIGHT_FRAMES;
-  pl.guitar_muted = 0;
 }
 
 // Held frets take hold heads and score sustains; strums still pending are bad strums.
@@ -366,7 +355,10 @@ void hold_pass(int32_t p, int32_t first_slot, FrameMiss& miss) {
       }
       bool hold_head = slot.cell == CELL_HOLD_HEAD;
       if (pl.fret_state[f] != FRET_HELD || !(slot.value == 1 || hold_head)) continue;
-      if (hold_head && !(miss.fret_mask & fret_bit(f))) hold_hit(p, f);
+      if (hold_head && !(miss.fret_mask & fret_bit(f))) {
+        pl.hold_hit_mask |= fret_bit(f);
+        note_hit(p, f);
+      }
       if (pl.fret_light[f] < 1 || miss.missed) {
         all_lights_out(pl);
         pl.dead_mask |= ALL_FRETS;
@@ -384,9 +376,9 @@ void update_fret_looks(PlayerState& pl) {
     int32_t state = pl.fret_state[f];
     if (pl.fret_light[f] > 0) {
       pl.fret_light[f] -= 1;
-      pl.fret_look[f] = state & FRET_HELD ? LOOK_LIT_HELD : LOOK_LIT;
+      pl.fret_look[f] = state & FRET_HELD ? (FRET_LOOK_LIT | FRET_LOOK_HELD) : FRET_LOOK_LIT;
     } else {
-      pl.fret_look[f] = state == FRET_HELD ? LOOK_HELD : 0;
+      pl.fret_look[f] = state == FRET_HELD ? FRET_LOOK_HELD : 0;
     }
   }
 }

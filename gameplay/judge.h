@@ -5,7 +5,10 @@
 constexpr int32_t FRET_HELD = 1;            // fret_state bit 0: the fret button is down
 constexpr int32_t FRET_STRUM_PENDING = 2;   // fret_state bit 1: a strum waits to be judged
 constexpr int32_t FRET_LIGHT_FRAMES = 8;
-constexpr int32_t LEAD_IN_ROWS = 50;        // the 5 s before the first possible note
+constexpr int32_t LEAD_IN_ROWS = 50;
+// fret_look bits, read by the strike-button drawing.
+constexpr int32_t FRET_LOOK_HELD = 64;
+constexpr int32_t FRET_LOOK_LIT = 128;        // the 5 s before the first possible note
 constexpr int32_t JUDGE_VIEW_ROW = 13;      // view row of chart row K-3, where judge_rows points
 constexpr int32_t PASSED_VIEW_ROW = 14;     // view row of chart row K-4, where passed_row points
 

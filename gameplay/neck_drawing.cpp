@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "gameplay/judge.h"
 #include "render/images.h"
 
 namespace {
@@ -25,8 +26,6 @@ constexpr Colour32 BUTTON_UP[FRET_BUTTONS] = {0xFF008000, 0xFF000080, 0xFF008080
                                               0xFF004080};
 constexpr Colour32 BUTTON_HELD[FRET_BUTTONS] = {0xFF00FF00, 0xFF0000FF, 0xFF00BFBF, 0xFFFF8000,
                                                 0xFF0080FF};
-constexpr int32_t LOOK_HELD = 64;
-constexpr int32_t LOOK_LIT = 128;
 constexpr float PI = 3.14159265f;
 constexpr int BUTTON_POINTS = 6;  // five sides, closed
 
@@ -217,7 +216,7 @@ void draw_strike_button(int32_t look, int32_t d, int32_t p) {
   }
   const int32_t fret = look & 7;
   if (fret < 1 || fret > FRET_BUTTONS) return;
-  const bool held = (look & LOOK_HELD) != 0;
+  const bool held = (look & FRET_LOOK_HELD) != 0;
   const float x = lane_x(fret, p);
   const float z = note_z(d);
   const float e = held ? 0.25f : 0.0f;
@@ -232,5 +231,5 @@ void draw_strike_button(int32_t look, int32_t d, int32_t p) {
                 {1.7f + e, 1.7f + e, 0.0f, 0.0f, body});
   add_ring_band(ring, x, z, {0.0f, 0.0f, 0.5f, 0.0f, centre},
                 {0.5f + e, 0.5f + e, 0.5f, 0.0f, centre});
-  if (held && (look & LOOK_LIT)) draw_flame(x, z - 0.5f);
+  if (held && (look & FRET_LOOK_LIT)) draw_flame(x, z - 0.5f);
 }

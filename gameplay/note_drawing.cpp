@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "chart/chart.h"
+#include "gameplay/judge.h"
 #include "gameplay/neck_drawing.h"
 
 namespace {
@@ -24,7 +25,6 @@ constexpr int GEM_HIGHLIGHT_POINTS[] = {0, 6, GEM_RING_POINTS - 1};
 constexpr float TRAIL_PER_UNIT = 140.0f;  // whammy level per unit of extra tail half-width
 
 constexpr uint16_t ROW_CELLS = 0x7FFF;  // the five fret cells of a row word
-constexpr int32_t LOOK_LIT = 128;
 constexpr int32_t VIEW_STRIKE_ROW = 11;  // view row of chart row K - 1
 constexpr int32_t TOP_VIEW_OFFSET = 10;  // view row 0 is chart row K + 10
 constexpr int32_t HALF_ROW_DISTANCE = 8; // a note in the second half of its row
@@ -156,7 +156,7 @@ CellLook cell_look(const PlayerState& player, int32_t m, int32_t f, int32_t c, i
       // Below the strike line a tail shows only while its fret is not lit (the flame covers it)
       // and the tail goes on at the strike line.
       const int32_t at_line = row_cell(player.view_rows[VIEW_STRIKE_ROW], f);
-      const bool lit = (player.fret_look[f] & LOOK_LIT) != 0;
+      const bool lit = (player.fret_look[f] & FRET_LOOK_LIT) != 0;
       look.r = !lit && (at_line == CELL_SUSTAIN_LIT || at_line == CELL_SUSTAIN) ? CELL_SUSTAIN : 0;
     }
   }
@@ -269,7 +269,7 @@ void draw_sparkle(int32_t p) {
 void draw_note_rows(int32_t p, const int32_t d[VIEW_ROW_COUNT + 1], int32_t frac_offset) {
   PlayerState& player = players[p];
   for (int32_t f = 0; f < FRET_COUNT; ++f) {
-    if (player.fret_look[f] & LOOK_LIT) mark_tail(player.view_rows, f, true);
+    if (player.fret_look[f] & FRET_LOOK_LIT) mark_tail(player.view_rows, f, true);
   }
   for (int32_t f = 0; f < FRET_COUNT; ++f) {
     if ((player.dead_mask >> f) & 1) mark_tail(player.view_rows, f, false);

@@ -64,11 +64,7 @@ void clear_frame(int32_t k1) {
   clear_background(play_clear_colour);
   set_depth_test(0);
   set_smooth_shading(1);
-  text_cursor_x = 0;
-  text_cursor_y = 0;
-  text_background = 0;
-  text_size = 2;
-  text_colour = 0xFFFFFFFF;
+  reset_text_state();
   batch_count = 0;
 }
 

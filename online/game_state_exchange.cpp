@@ -20,7 +20,7 @@ constexpr int32_t INPUT_DEVICE_KINDS = 5;   // settings.input_device 0..4
 constexpr int32_t PAUSED_BY_PARTNER = 4;    // session.paused while the partner holds the pause
 constexpr int32_t ROW_SIXTEENTHS = 16;      // chart_row_frac is 0..15
 constexpr uint8_t MISS_SOUND_COUNT = 3;     // miss sound indices 0..2
-constexpr uint8_t FRET_LOOK_BITS = 0xC0;    // held 64 and lit 128: all a look carries
+constexpr uint8_t FRET_LOOK_BITS = FRET_LOOK_HELD | FRET_LOOK_LIT;  // all a look carries
 
 // The records of one frame, main thread only: what was last sent and last taken.
 GameStateRecord send_scratch;

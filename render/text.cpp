@@ -16,6 +16,14 @@ int text_centred = 0;
 int font_ready = 0;
 int text_clip_right = VIRTUAL_WIDTH;
 
+void reset_text_state() {
+  text_cursor_x = 0;
+  text_cursor_y = 0;
+  text_colour = 0xFFFFFFFF;
+  text_background = 0;
+  text_size = 2;
+}
+
 namespace {
 
 constexpr int GLYPH_ADVANCE_FONT = 16;  // centred text with the font ready steps 16 pixels

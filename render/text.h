@@ -18,6 +18,9 @@ extern int text_centred;        // 1: the text is centred on the 640-wide screen
 extern int font_ready;          // 1 once build_font_texture has run
 extern int text_clip_right;     // cells starting at or right of this x are not drawn
 
+// Cursor at (0, 0), white, no background, size 2: the state every screen and frame starts from.
+void reset_text_state();
+
 // Formats (at most 2047 characters), binds slot 0 and draws at the cursor in the current
 // size and colour, moving the cursor to the end.
 void text_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
