@@ -44,11 +44,13 @@ function(strumdeck_program name backend)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
 endfunction()
 
-# strumdeck_test(name SOURCES ... [LIBS ...] [LABELS ...] [WINDOW]): one GoogleTest program.
+# strumdeck_test(name SOURCES ... [LIBS ...] [LABELS ...] [WINDOW] [ALONE]): one GoogleTest program.
 # WINDOW marks tests that open an X11 window or an audio device; the test script gives
-# them a private Xvfb display and SDL's disk audio driver.
+# them a private Xvfb display and SDL's disk audio driver. ALONE marks tests that play to
+# the song clock in real time: a frame stalled by other tests' load (or by the X server they
+# share) lets the clock jump past a note, so they run with no other test beside them.
 function(strumdeck_test name)
-  cmake_parse_arguments(ARG "WINDOW" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "WINDOW;ALONE" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE sd_options
     "$<LINK_GROUP:RESCAN,${ARG_LIBS}>" GTest::gtest GTest::gtest_main Threads::Threads)
@@ -60,4 +62,7 @@ function(strumdeck_test name)
   endif()
   add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   set_tests_properties(${name} PROPERTIES LABELS "${labels}" TIMEOUT 600)
+  if(ARG_ALONE)
+    set_tests_properties(${name} PROPERTIES RUN_SERIAL TRUE)
+  endif()
 endfunction()
