@@ -1,6 +1,8 @@
 // Whole-file reading shared by the chart, image, song and save-file loaders.
 #include "core/file_reading.h"
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 
 namespace {
@@ -15,8 +17,19 @@ long measure(std::FILE* file) {
 
 }  // namespace
 
-std::FILE* open_measured_file(const char* path, long* length) {
+std::FILE* open_regular_file(const char* path) {
   std::FILE* file = std::fopen(path, "rb");
+  if (!file) return nullptr;
+  struct stat info;
+  if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) {
+    std::fclose(file);
+    return nullptr;
+  }
+  return file;
+}
+
+std::FILE* open_measured_file(const char* path, long* length) {
+  std::FILE* file = open_regular_file(path);
   if (!file) return nullptr;
   long size = measure(file);
   if (size < 0) {
@@ -29,7 +42,7 @@ std::FILE* open_measured_file(const char* path, long* length) {
 
 int32_t read_whole_file(const char* path, long limit, WholeFile* file) {
   *file = WholeFile{};
-  std::FILE* f = std::fopen(path, "rb");
+  std::FILE* f = open_regular_file(path);
   if (!f) return WHOLE_FILE_NO_OPEN;
   long length = measure(f);
   if (length < 1 || length > limit) {

@@ -4,8 +4,12 @@
 #include <cstdint>
 #include <cstdio>
 
-// Opens path for binary reading and measures it; null when it does not open or cannot be
-// measured. The file is positioned at its start.
+// Opens path for binary reading when it names a regular file (a folder or a device is no file
+// to read: a folder opens on some systems and measures as an absurd length); null otherwise.
+std::FILE* open_regular_file(const char* path);
+
+// Opens path as above and measures it; null when it does not open or cannot be measured.
+// The file is positioned at its start.
 std::FILE* open_measured_file(const char* path, long* length);
 
 // read_whole_file results; each loader prints its own messages for them.

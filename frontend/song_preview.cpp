@@ -11,6 +11,7 @@
 #include "audio/mixer.h"
 #include "audio/stream_callbacks.h"
 #include "chart/song_worker.h"
+#include "core/file_reading.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ Preview preview;
 std::FILE* open_song_file(const char* folder, const char* name) {
   char path[SONG_FOLDER_SIZE + 16];
   std::snprintf(path, sizeof path, "%s%s", folder, name);
-  return std::fopen(path, "rb");
+  return open_regular_file(path);
 }
 
 std::FILE* open_track(const char* folder, const char* first, const char* fallback) {

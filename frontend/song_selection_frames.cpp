@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "chart/midi_reader.h"
+#include "core/file_reading.h"
 #include "frontend/panel.h"
 #include "input/controller_words.h"
 #include "library/scan_progress.h"
@@ -68,7 +69,7 @@ const SongEntry& highlighted(const SongSelect& screen) {
 bool song_file_opens(const char* folder, const char* name) {
   char path[SONG_FOLDER_SIZE + 16];
   std::snprintf(path, sizeof path, "%s%s", folder, name);
-  std::FILE* file = std::fopen(path, "rb");
+  std::FILE* file = open_regular_file(path);
   if (!file) return false;
   std::fclose(file);
   return true;
