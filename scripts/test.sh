@@ -18,5 +18,8 @@ cmake --build build-asan -j"$jobs"
 # The thread hand-overs (stream reader, audio queue) under ThreadSanitizer.
 ./scripts/headless.sh ./scripts/tsan.sh | tail -n 3
 
+# Every reader of outside input under libFuzzer, a minute each.
+./scripts/fuzz.sh 60
+
 cd build
 ../scripts/headless.sh ctest -j"$jobs" --output-on-failure --timeout 600

@@ -1,4 +1,4 @@
-// libFuzzer entry for the MIDI note reader and the chart builder, built by scripts/fuzz-midi.sh.
+// libFuzzer entry for the MIDI note reader and the chart builder, built by scripts/fuzz.sh.
 // The first byte picks the part, style and difficulty; the rest is the notes.mid image.
 #include <cstring>
 

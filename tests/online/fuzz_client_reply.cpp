@@ -1,5 +1,5 @@
 // libFuzzer entry for the client's side of the link: one request sent, a hostile reply (and
-// what follows it) received and acted on. Built by scripts/fuzz-online.sh. Byte 0 sets the
+// what follows it) received and acted on. Built by scripts/fuzz.sh. Byte 0 sets the
 // client's request and song table, the rest is what the server sends.
 #include "online/link_client.cpp"  // the reply handling is private to the client thread's file
 

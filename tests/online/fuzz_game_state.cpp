@@ -1,5 +1,5 @@
 // libFuzzer entry for the partner's game-state records: a hostile ring taken record by record
-// and applied to the partner's player and chart. Built by scripts/fuzz-online.sh. Byte 0 sets
+// and applied to the partner's player and chart. Built by scripts/fuzz.sh. Byte 0 sets
 // the machine's role, pause and sounds; the rest is the 256-byte ring as received.
 #include <algorithm>
 #include <cstring>

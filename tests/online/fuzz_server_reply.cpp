@@ -1,6 +1,6 @@
 // libFuzzer entry for the server's side of the link: one hostile request on the connection,
 // the reply the server builds for it and the link words it leaves. Built by
-// scripts/fuzz-online.sh. Byte 0 sets the server's state, the rest is what the client sends.
+// scripts/fuzz.sh. Byte 0 sets the server's state, the rest is what the client sends.
 #include "online/link_server.cpp"  // the reply rules are private to the server thread's file
 
 #include "tests/online/fuzz_link_support.h"
