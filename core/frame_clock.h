@@ -13,7 +13,8 @@ extern SharedWord frame_flags;        // main thread
 extern int32_t last_resync_block;     // main thread: 2000 ms block of the last resync, -1 before
 extern int32_t online_start_phase;    // main thread: 0 none, 1 handshake due, 2 client announced
 
-// SDL timer callback (timer thread): paces the main thread and advances the song clock.
+// The 20 ms timer callback (timer thread, platform/os_timer.h): paces the main thread and
+// advances the song clock.
 uint32_t frame_clock_tick(uint32_t interval);
 
 // A chart position: whole rows and sixteenths of a row at the strike line.

@@ -19,6 +19,7 @@
 #include "frontend/title_screen.h"
 #include "input/input_source.h"
 #include "online/online_game.h"
+#include "platform/os_timer.h"
 #include "render/images.h"
 #include "render/projection.h"
 #include "render/text.h"
@@ -28,7 +29,9 @@ int32_t video_ready = 0;
 
 namespace {
 
-constexpr uint32_t SDL_INIT_GAME = 0x231;  // timer, audio, video, joystick
+// Audio, video and joystick. The frame clock runs on our own timer (platform/os_timer.h):
+// SDL's timer thread would wake every millisecond.
+constexpr uint32_t SDL_INIT_GAME = 0x230;
 constexpr int WORKER_STACK_BYTES = 1048576;
 
 HANDLE worker_thread = nullptr;
@@ -129,7 +132,7 @@ void start_program() {
   if (start_stream_reader() != 0) std::exit(1);
   startup_stage = 7;
 
-  SDL_SetTimer(FRAME_INTERVAL_MS, frame_clock_tick);
+  if (set_periodic_timer(FRAME_INTERVAL_MS, frame_clock_tick) != 0) std::exit(1);
   startup_stage = 8;
 
   audio_buffer_samples = 8192;
@@ -145,7 +148,7 @@ void shutdown_program() {
     // The main thread still runs and owns the window, the threads and the semaphores it may be
     // waiting on: tearing them down here would wait on this very thread or pull them from under
     // the main thread, so only the timer stops before the process ends.
-    if (startup_stage > 7) SDL_SetTimer(0, nullptr);
+    if (startup_stage > 7) set_periodic_timer(0, nullptr);
     std::puts("End Of Program");
     std::fflush(stdout);
     return;
@@ -155,7 +158,7 @@ void shutdown_program() {
   custom_background = custom_neck = nullptr;
   net_shutdown();
   reset_effect_voices();
-  if (startup_stage > 7) SDL_SetTimer(0, nullptr);
+  if (startup_stage > 7) set_periodic_timer(0, nullptr);
   if (startup_stage > 1) renderer_shutdown();
   if (window_icon) SDL_FreeSurface(window_icon);
   window_icon = nullptr;
