@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "bench/gameplay/call_stream.h"
+#include "render/frame_repeat.h"
 #include "render/images.h"
 #include "render/renderer.h"
 #include "render/text.h"
@@ -40,6 +41,7 @@ void replay(benchmark::State& state, bool present) {
     return;
   }
   for (auto _ : state) {
+    redraw_next_frame();  // the same frame every time: drawn and presented all the same
     replay_calls(frame_calls);
     if (present) present_frame();
   }

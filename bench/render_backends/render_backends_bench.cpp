@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "render/frame_repeat.h"
 #include "render/renderer.h"
 
 namespace {
@@ -97,6 +98,7 @@ void BM_PlayFrame(benchmark::State& state) {
     return;
   }
   for (auto _ : state) {
+    redraw_next_frame();  // the same frame every time: drawn and presented all the same
     draw_background();
     draw_neck();
     draw_small_triangles();
@@ -109,7 +111,10 @@ void BM_BackgroundOnly(benchmark::State& state) {
     state.SkipWithError("no Direct3D device on an SDL surface");
     return;
   }
-  for (auto _ : state) draw_background();
+  for (auto _ : state) {
+    redraw_next_frame();
+    draw_background();
+  }
 }
 
 void BM_NeckOnly(benchmark::State& state) {
@@ -118,6 +123,7 @@ void BM_NeckOnly(benchmark::State& state) {
     return;
   }
   for (auto _ : state) {
+    redraw_next_frame();
     clear_depth();
     draw_neck();
     flush_batch();
@@ -130,6 +136,7 @@ void BM_SmallTrianglesOnly(benchmark::State& state) {
     return;
   }
   for (auto _ : state) {
+    redraw_next_frame();
     clear_depth();
     draw_small_triangles();
   }
@@ -140,7 +147,10 @@ void BM_PresentOnly(benchmark::State& state) {
     state.SkipWithError("no Direct3D device on an SDL surface");
     return;
   }
-  for (auto _ : state) present_frame();
+  for (auto _ : state) {
+    redraw_next_frame();
+    present_frame();
+  }
 }
 
 BENCHMARK(BM_PlayFrame)->Unit(benchmark::kMillisecond);

@@ -78,6 +78,13 @@ Sampler sampler_of(const RasterTexture& texture) {
           texture.height - 1};
 }
 
+// (from x (256 - weight) + to x weight) / 256 for weights 0..256, with one product: the sum
+// (from << 8) + (to - from) x weight is that numerator, which lies in 0..65280, so the
+// wrapping 16-bit lanes end on it exactly.
+inline Channels mix(Channels from, Channels to, Channels weight) {
+  return ((from << 8) + (to - from) * weight) >> 8;
+}
+
 // Bilinear sample at u, v (16.16 texel units, already moved back half a texel to put texel
 // centres on integers). wx and wy hold the fractions 0..255 in every lane.
 inline Channels sample_bilinear(const Sampler& t, int32_t su, int32_t sv, Channels wx,
@@ -88,12 +95,11 @@ inline Channels sample_bilinear(const Sampler& t, int32_t su, int32_t sv, Channe
   int x1 = (ix + 1) & t.mask_x;
   const uint32_t* row0 = t.texels + ((iy & t.mask_y) << t.width_shift);
   const uint32_t* row1 = t.texels + (((iy + 1) & t.mask_y) << t.width_shift);
-  // Weights 256 - f and f: every product stays within 255 x 256. The top and bottom texels of
-  // both columns mix vertically at once, then the two columns horizontally.
-  Channels columns =
-      (widen(texel_pair(row0, x0, x1)) * (256 - wy) + widen(texel_pair(row1, x0, x1)) * wy) >> 8;
+  // The top and bottom texels of both columns mix vertically at once, then the two columns
+  // horizontally.
+  Channels columns = mix(widen(texel_pair(row0, x0, x1)), widen(texel_pair(row1, x0, x1)), wy);
   Channels right = __builtin_shufflevector(columns, columns, 4, 5, 6, 7, 0, 1, 2, 3);
-  return (columns * (256 - wx) + right * wx) >> 8;
+  return mix(columns, right, wx);
 }
 
 // The low 16 bits of a texel coordinate in every lane: its fraction, in bits 8-15, steps along
@@ -102,13 +108,160 @@ inline Channels fraction_lanes(int32_t value) {
   return Channels{} + static_cast<uint16_t>(static_cast<uint32_t>(value) & 0xFFFF);
 }
 
-// One span of one state set. MODULATE is off for textures under an opaque white flat colour,
-// where texel x diffuse is the texel. Everything is copied to locals first: the colour stores
-// could otherwise alias the span's and the texture's fields and force reloads per pixel.
+// Two pixels side by side: lanes 0-3 the first, lanes 4-7 the second.
+inline Channels pixel_pair(uint64_t first, uint64_t second) {
+  return reinterpret_cast<Channels>(Words2{first, second});
+}
+
+// The low 16 bits of two texel coordinates, each in its pixel's four lanes.
+inline Channels fraction_pair(uint32_t first, uint32_t second) {
+  constexpr uint64_t EVERY_LANE = 0x0001000100010001ull;
+  return pixel_pair((first & 0xFFFF) * EVERY_LANE, (second & 0xFFFF) * EVERY_LANE);
+}
+
+// The Gouraud colours of two pixels (8.16 fixed point, 0..255) in 16-bit lanes.
+inline Channels shade_pair(Fixed4 first, Fixed4 second) {
+  return __builtin_shufflevector(reinterpret_cast<Channels>(first >> 16),
+                                 reinterpret_cast<Channels>(second >> 16), 0, 2, 4, 6, 8, 10, 12,
+                                 14);
+}
+
+// Lanes 0-7 back to two ARGB words, alpha dropped; they hold 0..255.
+inline uint64_t narrow_pair(Channels channels) {
+  using Narrow = uint8_t __attribute__((vector_size(8)));
+  const Channels colour_lanes = {0xFF, 0xFF, 0xFF, 0, 0xFF, 0xFF, 0xFF, 0};
+  Narrow bytes = __builtin_convertvector(channels & colour_lanes, Narrow);
+  uint64_t words;
+  std::memcpy(&words, &bytes, 8);
+  return words;
+}
+
+// Depth of a span that writes depth without testing it, in its own loop that the compiler runs
+// in vector lanes.
+inline void write_depth(uint16_t* row, int32_t z, int32_t dz, int count) {
+  for (int i = 0; i < count; ++i, z += dz) {
+    row[i] = static_cast<uint16_t>(static_cast<uint32_t>(z) >> 15);
+  }
+}
+
+// Texel columns a mixed row holds.
+constexpr int ROW_COLUMNS = 1024;
+
+// The texel columns a span of constant v (every upright rectangle's) reads, the two texel rows
+// already mixed by v's fraction, which leaves one horizontal mix per pixel. The arithmetic is
+// the bilinear sample's, so the pixels are the same.
+struct MixedRow {
+  int first;                          // unwrapped texel column of entry 0
+  uint64_t columns[ROW_COLUMNS + 1];  // 16-bit channels
+};
+
+// False when the span reads over twice as many columns as it has pixels (mixing a column costs
+// about half a pixel's horizontal mix) or more than a row holds.
+bool mix_row(const Span& s, MixedRow& row) {
+  const int32_t u = s.u - 32768;  // texel centres sit at half texels
+  const int32_t u_last = u + s.du * (s.count - 1);
+  row.first = std::min(u, u_last) >> 16;
+  const int columns = (std::max(u, u_last) >> 16) - row.first + 2;
+  if (columns > 2 * s.count + 2 || columns > ROW_COLUMNS) return false;
+  const Sampler texture = sampler_of(*s.texture);
+  const int32_t v = s.v - 32768;
+  const Channels wy = fraction_lanes(v) >> 8;
+  const uint32_t* row0 = texture.texels + (((v >> 16) & texture.mask_y) << texture.width_shift);
+  const uint32_t* row1 =
+      texture.texels + ((((v >> 16) + 1) & texture.mask_y) << texture.width_shift);
+  for (int k = 0; k < columns; k += 2) {
+    int x0 = (row.first + k) & texture.mask_x, x1 = (row.first + k + 1) & texture.mask_x;
+    Channels pair = mix(widen(texel_pair(row0, x0, x1)), widen(texel_pair(row1, x0, x1)), wy);
+    std::memcpy(&row.columns[k], &pair, sizeof pair);
+  }
+  return true;
+}
+
+// Untextured spans, and textured ones on a mixed row, two pixels per step: lanes 0-3 pixel i,
+// lanes 4-7 pixel i + 1. MODULATE is off for textures under an opaque white flat colour, where
+// texel x diffuse is the texel. Everything is copied to locals first: the colour stores could
+// otherwise alias the span's fields and force reloads per pixel.
 template <bool TEXTURED, bool GOURAUD, bool BLEND, bool DEPTH_TEST, bool DEPTH_WRITE,
           bool MODULATE>
-void fill_span(const Span& s) {
-  int32_t z = s.z, u = s.u - 32768, v = s.v - 32768;  // texel centres sit at half texels
+void fill_pairs(const Span& s, const MixedRow* row) {
+  const int count = s.count;
+  const int32_t du = s.du;
+  int32_t u = s.u - 32768;
+  int32_t z = s.z;
+  const int32_t dz = s.dz;
+  Fixed4 shade = s.shade;
+  const Fixed4 shade_step = s.shade_step;
+  const uint64_t flat_word = s.flat & 0xFFFFFFFFu;
+  const Channels flat = widen(flat_word | flat_word << 32);
+  uint32_t* const colour = s.colour;
+  uint16_t* const depth_row = s.depth;
+  // The fractions of u at pixels i and i + 1, stepping two pixels at a time (the carries out
+  // of the low 16 bits belong to the integer part).
+  // Two steps in unsigned words: past the span's end, u may leave the int32 range.
+  const uint32_t two_steps = 2 * static_cast<uint32_t>(du);
+  Channels u_fractions = fraction_pair(u, u + du);
+  const Channels u_fraction_step = fraction_pair(two_steps, two_steps);
+  // Pixels i and i + 1 (i alone in both halves unless both is set) as two words, i's low.
+  auto shade_two = [&](int i, bool both) {
+    Channels out = flat;
+    if constexpr (GOURAUD) out = shade_pair(shade, both ? shade + shade_step : shade);
+    if constexpr (TEXTURED) {
+      int32_t u_second = both ? u + du : u;
+      int k0 = (u >> 16) - row->first, k1 = (u_second >> 16) - row->first;
+      Channels left = pixel_pair(row->columns[k0], row->columns[k1]);
+      Channels right = pixel_pair(row->columns[k0 + 1], row->columns[k1 + 1]);
+      Channels fractions = both ? u_fractions : fraction_pair(u, u);
+      Channels texel = mix(left, right, fractions >> 8);
+      // Texel x (diffuse + 1) / 256 keeps a white diffuse exact.
+      out = MODULATE ? (texel * (out + 1)) >> 8 : texel;
+    }
+    if constexpr (BLEND) {
+      uint64_t behind = colour[i];
+      if (both) {
+        std::memcpy(&behind, colour + i, 8);
+      } else {
+        behind |= behind << 32;
+      }
+      Channels alpha = __builtin_shufflevector(out, out, 3, 3, 3, 3, 7, 7, 7, 7);
+      out = mix(widen(behind), out, alpha + (alpha >> 7));  // weight 0..256
+    }
+    return narrow_pair(out);
+  };
+  // Pixel i's colour word and depth, as the depth test decides.
+  auto put = [&](int i, uint32_t word) {
+    bool visible = true;
+    if constexpr (DEPTH_TEST) {
+      uint16_t depth = static_cast<uint16_t>(static_cast<uint32_t>(z) >> 15);
+      visible = depth <= depth_row[i];
+      if constexpr (DEPTH_WRITE) depth_row[i] = visible ? depth : depth_row[i];
+      z += dz;
+    }
+    colour[i] = visible ? word : colour[i];
+  };
+  if constexpr (DEPTH_WRITE && !DEPTH_TEST) write_depth(depth_row, z, dz, count);
+  int i = 0;
+  for (; i + 1 < count; i += 2) {
+    uint64_t words = shade_two(i, true);
+    if constexpr (DEPTH_TEST) {
+      put(i, static_cast<uint32_t>(words));
+      put(i + 1, static_cast<uint32_t>(words >> 32));
+    } else {
+      std::memcpy(colour + i, &words, 8);
+    }
+    if constexpr (TEXTURED) {
+      u = static_cast<int32_t>(static_cast<uint32_t>(u) + two_steps);
+      u_fractions += u_fraction_step;
+    }
+    if constexpr (GOURAUD) shade += shade_step + shade_step;
+  }
+  if (i < count) put(i, static_cast<uint32_t>(shade_two(i, false)));
+}
+
+// Textured spans along which v changes, or that read many columns: one bilinear sample of both
+// rows per pixel. The same locals and arithmetic as fill_pairs.
+template <bool GOURAUD, bool BLEND, bool DEPTH_TEST, bool DEPTH_WRITE, bool MODULATE>
+void fill_texels(const Span& s) {
+  int32_t z = s.z, u = s.u - 32768, v = s.v - 32768;
   const int32_t dz = s.dz, du = s.du, dv = s.dv;
   Channels u_fraction = fraction_lanes(u), v_fraction = fraction_lanes(v);
   const Channels du_fraction = fraction_lanes(du), dv_fraction = fraction_lanes(dv);
@@ -117,45 +270,49 @@ void fill_span(const Span& s) {
   uint32_t* const colour = s.colour;
   uint16_t* const depth_row = s.depth;
   const int count = s.count;
-  Sampler texture{};
-  if constexpr (TEXTURED) texture = sampler_of(*s.texture);
+  const Sampler texture = sampler_of(*s.texture);
   const Channels flat = widen(s.flat);
+  if constexpr (DEPTH_WRITE && !DEPTH_TEST) write_depth(depth_row, z, dz, count);
   for (int i = 0; i < count; ++i) {
     bool visible = true;
-    if constexpr (DEPTH_TEST || DEPTH_WRITE) {
+    if constexpr (DEPTH_TEST) {
       uint16_t depth = static_cast<uint16_t>(static_cast<uint32_t>(z) >> 15);
-      if constexpr (DEPTH_TEST) visible = depth <= depth_row[i];
+      visible = depth <= depth_row[i];
       if constexpr (DEPTH_WRITE) depth_row[i] = visible ? depth : depth_row[i];
     }
-    Channels out;
+    Channels out = flat;
     if constexpr (GOURAUD) {
       Channels halves = reinterpret_cast<Channels>(shade >> 16);  // each channel, then zero
       out = __builtin_shufflevector(halves, halves, 0, 2, 4, 6, 1, 3, 5, 7);
-    } else {
-      out = flat;
     }
-    // Modulate: texel x (diffuse + 1) / 256 keeps a white diffuse exact.
-    if constexpr (TEXTURED) {
-      Channels texel = sample_bilinear(texture, u, v, u_fraction >> 8, v_fraction >> 8);
-      if constexpr (MODULATE) {
-        out = (texel * (out + 1)) >> 8;
-      } else {
-        out = texel;
-      }
-    }
+    Channels texel = sample_bilinear(texture, u, v, u_fraction >> 8, v_fraction >> 8);
+    out = MODULATE ? (texel * (out + 1)) >> 8 : texel;
     if constexpr (BLEND) {
       Channels alpha = __builtin_shufflevector(out, out, 3, 3, 3, 3, 3, 3, 3, 3);
-      Channels weight = alpha + (alpha >> 7);  // 0..256
-      out = (out * weight + widen(colour[i]) * (256 - weight)) >> 8;
+      out = mix(widen(colour[i]), out, alpha + (alpha >> 7));  // weight 0..256
     }
     uint32_t word = narrow(out) & 0xFFFFFFu;
     colour[i] = visible ? word : colour[i];
-    if constexpr (DEPTH_TEST || DEPTH_WRITE) z += dz;
+    if constexpr (DEPTH_TEST) z += dz;
     if constexpr (GOURAUD) shade += shade_step;
-    if constexpr (TEXTURED) {
-      u += du, v += dv;
-      u_fraction += du_fraction, v_fraction += dv_fraction;
+    u += du, v += dv;
+    u_fraction += du_fraction, v_fraction += dv_fraction;
+  }
+}
+
+// One span of one state set.
+template <bool TEXTURED, bool GOURAUD, bool BLEND, bool DEPTH_TEST, bool DEPTH_WRITE,
+          bool MODULATE>
+void fill_span(const Span& s) {
+  if constexpr (TEXTURED) {
+    MixedRow row;
+    if (s.dv == 0 && mix_row(s, row)) {
+      fill_pairs<true, GOURAUD, BLEND, DEPTH_TEST, DEPTH_WRITE, MODULATE>(s, &row);
+    } else {
+      fill_texels<GOURAUD, BLEND, DEPTH_TEST, DEPTH_WRITE, MODULATE>(s);
     }
+  } else {
+    fill_pairs<false, GOURAUD, BLEND, DEPTH_TEST, DEPTH_WRITE, MODULATE>(s, nullptr);
   }
 }
 
@@ -339,6 +496,12 @@ void raster_triangle(const RasterTarget& target, const RasterState& state, const
   Span span{};
   span.texture = texture;
   span.flat = flat_diffuse;
+  // Flat rectangles and strips keep one depth: their spans share its start and a zero step.
+  bool depth_varies = false;
+  if (state.depth_test || state.depth_write) {
+    depth_varies = z_plane.per_x != 0.0 || z_plane.per_y != 0.0;
+    span.z = clamp_fixed(z_plane.at_origin + 16384.0, 0.0, DEPTH_FIXED);
+  }
   int64_t first_sub = static_cast<int64_t>(y_begin) * SUBPIXEL;
   EdgeWalker long_walk = walk_from(long_edge, first_sub);
   bool on_upper = first_sub < v[1].y;
@@ -358,14 +521,19 @@ void raster_triangle(const RasterTarget& target, const RasterState& state, const
     int count = static_cast<int>(x_end - x_begin);
     double px0 = static_cast<double>(x_begin) - x0;
     double py = y - y0;
+    // A plane that does not change along x (depth down a neck in perspective, v across an
+    // upright rectangle) needs neither its x term, which adds a zero, nor a step.
     auto setup = [&](const Plane& p, double low, double high, double round, int32_t& start,
-                     int32_t& step) {
+                     int32_t& step) __attribute__((always_inline)) {
+      if (p.per_x == 0.0) {
+        start = clamp_fixed(p.at_origin + p.per_y * py + round, low, high);
+        step = 0;
+        return;
+      }
       start = clamp_fixed(p.at(px0, py) + round, low, high);
       step = count > 1 ? span_step(start, p.step, count, low, high) : 0;
     };
-    if (state.depth_test || state.depth_write) {
-      setup(z_plane, 0.0, DEPTH_FIXED, 16384.0, span.z, span.dz);
-    }
+    if (depth_varies) setup(z_plane, 0.0, DEPTH_FIXED, 16384.0, span.z, span.dz);
     if (gouraud) {
       const float top = 255.0f * 65536.0f + 65535.0f;
       const ColourPlanes& cp = colour_planes;

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/d3d9/d3d9.h"
+#include "render/frame_repeat.h"
 #include "render/renderer.h"
 #include "render/texture_slots.h"
 
@@ -153,6 +154,12 @@ bool fill_texture(IDirect3DTexture9* texture, int width, int height, const void*
   return true;
 }
 
+void clear_target(Colour32 colour) {
+  if (!d3d_backend.device_ready) return;
+  d3d_backend.device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, diffuse_of(colour),
+                            1.0f, 0);
+}
+
 // A new strip never joins an open one.
 void open_strip(int textured) {
   if (d3d_backend.open_kind == KIND_STRIP) flush();
@@ -232,6 +239,7 @@ void renderer_init() {
 }
 
 void renderer_shutdown() {
+  redraw_next_frame();
   D3DBackend& b = d3d_backend;
   if (!b.device_ready) return;
   flush();
@@ -244,6 +252,7 @@ void renderer_shutdown() {
 }
 
 void release_all_textures() {
+  redraw_next_frame();
   D3DBackend& b = d3d_backend;
   if (!b.device_ready) return;
   for (IDirect3DTexture9*& texture : b.textures) {
@@ -253,11 +262,13 @@ void release_all_textures() {
 }
 
 void set_depth_test(int on) {
+  if (hold_call<set_depth_test>(on)) return;
   if (!d3d_backend.device_ready) return;
   d3d_backend.device->SetRenderState(D3DRS_ZFUNC, on ? D3DCMP_LESSEQUAL : D3DCMP_ALWAYS);
 }
 
 void set_smooth_shading(int on) {
+  if (hold_call<set_smooth_shading>(on)) return;
   D3DBackend& b = d3d_backend;
   if (!b.device_ready) return;
   flush();
@@ -265,28 +276,31 @@ void set_smooth_shading(int on) {
 }
 
 void set_blend(int on) {
+  if (hold_call<set_blend>(on)) return;
   if (!d3d_backend.device_ready) return;
   d3d_backend.device->SetRenderState(D3DRS_ALPHABLENDENABLE, on ? 1 : 0);
 }
 
 void set_alpha_test(int on) {
+  if (hold_call<set_alpha_test>(on)) return;
   D3DBackend& b = d3d_backend;
   if (!b.device_ready) return;
   b.device->SetRenderState(D3DRS_ALPHABLENDENABLE, on ? 1 : 0);
 }
 
 void clear_screen(Colour32 colour) {
-  if (!d3d_backend.device_ready) return;
-  d3d_backend.device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, diffuse_of(colour),
-                            1.0f, 0);
+  if (hold_call<clear_screen>(colour)) return;
+  clear_target(colour);
 }
 
 void clear_background(Colour32 colour) {
-  clear_screen(colour);
-  background_colour = colour;
+  background_colour = colour;  // the screens read it even when the clear is held
+  if (hold_call<clear_background>(colour)) return;
+  clear_target(colour);
 }
 
 void create_texture(int slot, int width, int height, const void* pixels, int bits) {
+  note_texture_upload();
   D3DBackend& b = d3d_backend;
   if (!b.device_ready || !texture_slot_valid(slot) || width <= 0 || height <= 0 || !pixels) return;
   flush();
@@ -309,6 +323,7 @@ void create_texture(int slot, int width, int height, const void* pixels, int bit
 }
 
 void bind_texture(int slot) {
+  if (hold_call<bind_texture>(slot)) return;
   D3DBackend& b = d3d_backend;
   if (!b.device_ready || !texture_slot_valid(slot)) return;
   flush();
@@ -318,6 +333,7 @@ void bind_texture(int slot) {
 }
 
 void strip_begin(ScreenVertex a, ScreenVertex b, ScreenVertex c) {
+  if (hold_call<strip_begin>(a, b, c)) return;
   if (!d3d_backend.device_ready) return;
   open_strip(0);
   put(a), put(b), put(c);
@@ -325,6 +341,7 @@ void strip_begin(ScreenVertex a, ScreenVertex b, ScreenVertex c) {
 }
 
 void strip_begin_textured(TexturedVertex a, TexturedVertex b, TexturedVertex c) {
+  if (hold_call<strip_begin_textured>(a, b, c)) return;
   if (!d3d_backend.device_ready) return;
   open_strip(1);
   put(a), put(b), put(c);
@@ -332,6 +349,7 @@ void strip_begin_textured(TexturedVertex a, TexturedVertex b, TexturedVertex c) 
 }
 
 void strip_add(ScreenVertex v) {
+  if (hold_call<strip_add>(v)) return;
   if (!d3d_backend.device_ready || d3d_backend.open_kind != KIND_STRIP) return;
   reserve(1);
   put(v);
@@ -339,6 +357,7 @@ void strip_add(ScreenVertex v) {
 }
 
 void strip_add_textured(TexturedVertex v) {
+  if (hold_call<strip_add_textured>(v)) return;
   if (!d3d_backend.device_ready || d3d_backend.open_kind != KIND_STRIP) return;
   reserve(1);
   put(v);
@@ -346,10 +365,12 @@ void strip_add_textured(TexturedVertex v) {
 }
 
 void strip_end() {
+  if (hold_call<strip_end>()) return;
   if (d3d_backend.device_ready) flush();
 }
 
 void draw_triangle(ScreenVertex a, ScreenVertex b, ScreenVertex c) {
+  if (hold_call<draw_triangle>(a, b, c)) return;
   if (!d3d_backend.device_ready) return;
   open_primitive(KIND_TRIANGLES, 0);
   reserve(3);
@@ -358,18 +379,23 @@ void draw_triangle(ScreenVertex a, ScreenVertex b, ScreenVertex c) {
 }
 
 void fill_rect(Colour32 colour, int x0, int y0, int x1, int y1, int depth) {
+  if (hold_call<fill_rect>(colour, x0, y0, x1, y1, depth)) return;
   if (!d3d_backend.device_ready) return;
   strip_rect(colour, x0, y0, 0.0f, 0.0f, x1, y1, 0.0f, 0.0f, depth, 0);
 }
 
 void draw_rect_uv(Colour32 colour, int x0, int y0, float tex_u0, float tex_v0, int x1, int y1,
                   float tex_u1, float tex_v1, int depth) {
+  if (hold_call<draw_rect_uv>(colour, x0, y0, tex_u0, tex_v0, x1, y1, tex_u1, tex_v1, depth)) {
+    return;
+  }
   if (!d3d_backend.device_ready) return;
   strip_rect(colour, x0, y0, tex_u0, tex_v0, x1, y1, tex_u1, tex_v1, depth, 1);
 }
 
 void draw_rect_texels(Colour32 colour, int x0, int y0, int tu0, int tv0, int x1, int y1, int tu1,
                       int tv1, int depth) {
+  if (hold_call<draw_rect_texels>(colour, x0, y0, tu0, tv0, x1, y1, tu1, tv1, depth)) return;
   D3DBackend& b = d3d_backend;
   if (!b.device_ready) return;
   TexelRectUv t = texel_rect_uv(b.slot_size[b.current_slot], tu0, tv0, tu1, tv1);
@@ -377,12 +403,14 @@ void draw_rect_texels(Colour32 colour, int x0, int y0, int tu0, int tv0, int x1,
 }
 
 void flush_batch() {
+  if (hold_call<flush_batch>()) return;
   if (d3d_backend.device_ready) flush();
 }
 
 void set_gamma(float) {}
 
 void set_viewport(int x, int y, int width, int height) {
+  if (hold_call<set_viewport>(x, y, width, height)) return;
   D3DBackend& b = d3d_backend;
   if (!b.device_ready || x < 0 || y < 0 || width <= 0 || height <= 0) return;
   b.viewport = {static_cast<DWORD>(x), static_cast<DWORD>(y), static_cast<DWORD>(width),
@@ -393,11 +421,13 @@ void set_viewport(int x, int y, int width, int height) {
 }
 
 void clear_depth() {
+  if (hold_call<clear_depth>()) return;
   if (!d3d_backend.device_ready) return;
   d3d_backend.device->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
 }
 
 void present_frame() {
+  if (skip_repeated_present()) return;
   D3DBackend& b = d3d_backend;
   if (!b.device_ready) return;
   flush();
@@ -412,6 +442,7 @@ uint32_t renderer_window_flags() { return 0; }
 int renderer_depth_reversed() { return 1; }
 
 int renderer_read_frame(Colour32* pixels, int width, int height) {
+  draw_held_calls();
   D3DBackend& b = d3d_backend;
   if (!b.device_ready || !pixels || width <= 0 || height <= 0 || width > b.frame_width ||
       height > b.frame_height) {

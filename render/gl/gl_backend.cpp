@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "render/frame_repeat.h"
 #include "render/renderer.h"
 #include "render/texture_slots.h"
 
@@ -80,6 +81,11 @@ void put(const TexturedVertex& v) {
   put_position(v.x, v.y, v.depth);
 }
 
+void shade_model(int smooth) {
+  close_primitive();
+  glShadeModel(smooth ? GL_SMOOTH : GL_FLAT);
+}
+
 // A new strip never joins an open one.
 void open_strip(int textured) {
   if (gl_backend.open_kind == KIND_STRIP) close_primitive();
@@ -99,6 +105,7 @@ void textured_rect(Colour32 colour, int x0, int y0, float u0, float v0, int x1, 
 }  // namespace
 
 void renderer_init() {
+  redraw_next_frame();
   GlBackend& b = gl_backend;
   glDepthFunc(GL_LEQUAL);
   glEnable(GL_DEPTH_TEST);
@@ -134,11 +141,13 @@ void renderer_init() {
 }
 
 void renderer_shutdown() {
+  redraw_next_frame();
   close_primitive();
   release_all_textures();
 }
 
 void release_all_textures() {
+  redraw_next_frame();
   GlBackend& b = gl_backend;
   glDeleteTextures(TEXTURE_SLOT_COUNT, b.gl_texture_names);
   for (int i = 0; i < TEXTURE_SLOT_COUNT; ++i) {
@@ -148,6 +157,7 @@ void release_all_textures() {
 }
 
 void set_depth_test(int on) {
+  if (hold_call<set_depth_test>(on)) return;
   if (on) {
     glEnable(GL_DEPTH_TEST);
   } else {
@@ -156,11 +166,12 @@ void set_depth_test(int on) {
 }
 
 void set_smooth_shading(int on) {
-  close_primitive();
-  glShadeModel(on ? GL_SMOOTH : GL_FLAT);
+  if (hold_call<set_smooth_shading>(on)) return;
+  shade_model(on);
 }
 
 void set_blend(int on) {
+  if (hold_call<set_blend>(on)) return;
   if (on) {
     glEnable(GL_BLEND);
   } else {
@@ -169,6 +180,7 @@ void set_blend(int on) {
 }
 
 void set_alpha_test(int on) {
+  if (hold_call<set_alpha_test>(on)) return;
   if (on) {
     glEnable(GL_ALPHA_TEST);
   } else {
@@ -177,6 +189,7 @@ void set_alpha_test(int on) {
 }
 
 void clear_screen(Colour32 colour) {
+  if (hold_call<clear_screen>(colour)) return;
   glClearColor((colour & 255) / 255.0f, ((colour >> 8) & 255) / 255.0f,
                ((colour >> 16) & 255) / 255.0f, 1);
   glClearDepth(1);
@@ -184,14 +197,16 @@ void clear_screen(Colour32 colour) {
 }
 
 void clear_background(Colour32 colour) {
-  set_smooth_shading(0);
+  background_colour = colour;  // the screens read it even when the clear is held
+  if (hold_call<clear_background>(colour)) return;
+  shade_model(0);
   const float* t = gl_backend.colour_table;
   glClearColor(t[colour & 255], t[(colour >> 8) & 255], t[(colour >> 16) & 255], 1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  background_colour = colour;
 }
 
 void create_texture(int slot, int width, int height, const void* pixels, int bits) {
+  note_texture_upload();
   GlBackend& b = gl_backend;
   if (!texture_slot_valid(slot) || width <= 0 || height <= 0 || !pixels) return;
   close_primitive();
@@ -216,6 +231,7 @@ void create_texture(int slot, int width, int height, const void* pixels, int bit
 }
 
 void bind_texture(int slot) {
+  if (hold_call<bind_texture>(slot)) return;
   GlBackend& b = gl_backend;
   if (!texture_slot_valid(slot)) return;
   close_primitive();
@@ -226,31 +242,40 @@ void bind_texture(int slot) {
 }
 
 void strip_begin(ScreenVertex a, ScreenVertex b, ScreenVertex c) {
+  if (hold_call<strip_begin>(a, b, c)) return;
   open_strip(0);
   put(a), put(b), put(c);
 }
 
 void strip_begin_textured(TexturedVertex a, TexturedVertex b, TexturedVertex c) {
+  if (hold_call<strip_begin_textured>(a, b, c)) return;
   open_strip(1);
   put(a), put(b), put(c);
 }
 
 void strip_add(ScreenVertex v) {
+  if (hold_call<strip_add>(v)) return;
   if (gl_backend.open_kind == KIND_STRIP) put(v);
 }
 
 void strip_add_textured(TexturedVertex v) {
+  if (hold_call<strip_add_textured>(v)) return;
   if (gl_backend.open_kind == KIND_STRIP) put(v);
 }
 
-void strip_end() { close_primitive(); }
+void strip_end() {
+  if (hold_call<strip_end>()) return;
+  close_primitive();
+}
 
 void draw_triangle(ScreenVertex a, ScreenVertex b, ScreenVertex c) {
+  if (hold_call<draw_triangle>(a, b, c)) return;
   open_primitive(KIND_TRIANGLES, 0);
   put(a), put(b), put(c);
 }
 
 void fill_rect(Colour32 colour, int x0, int y0, int x1, int y1, int depth) {
+  if (hold_call<fill_rect>(colour, x0, y0, x1, y1, depth)) return;
   open_primitive(KIND_QUADS, 0);
   put_colour(colour);
   put_position(x0, y0, depth);
@@ -262,36 +287,51 @@ void fill_rect(Colour32 colour, int x0, int y0, int x1, int y1, int depth) {
 
 void draw_rect_uv(Colour32 colour, int x0, int y0, float tex_u0, float tex_v0, int x1, int y1,
                   float tex_u1, float tex_v1, int depth) {
+  if (hold_call<draw_rect_uv>(colour, x0, y0, tex_u0, tex_v0, x1, y1, tex_u1, tex_v1, depth)) {
+    return;
+  }
   textured_rect(colour, x0, y0, tex_u0, tex_v0, x1, y1, tex_u1, tex_v1, depth);
 }
 
 void draw_rect_texels(Colour32 colour, int x0, int y0, int tu0, int tv0, int x1, int y1, int tu1,
                       int tv1, int depth) {
+  if (hold_call<draw_rect_texels>(colour, x0, y0, tu0, tv0, x1, y1, tu1, tv1, depth)) return;
   TexelRectUv t = texel_rect_uv(gl_backend.slot_size[gl_backend.current_slot], tu0, tv0, tu1, tv1);
   textured_rect(colour, x0, y0, t.u0, t.v0, x1, y1, t.u1, t.v1, depth);
 }
 
-void flush_batch() { close_primitive(); }
+void flush_batch() {
+  if (hold_call<flush_batch>()) return;
+  close_primitive();
+}
 
 void set_gamma(float scale) {
+  if (hold_call<set_gamma>(scale)) return;
   glPixelTransferf(GL_RED_SCALE, scale);
   glPixelTransferf(GL_GREEN_SCALE, scale);
   glPixelTransferf(GL_BLUE_SCALE, scale);
 }
 
-void set_viewport(int x, int y, int width, int height) { glViewport(x, y, width, height); }
+void set_viewport(int x, int y, int width, int height) {
+  if (hold_call<set_viewport>(x, y, width, height)) return;
+  glViewport(x, y, width, height);
+}
 
 void clear_depth() {
+  if (hold_call<clear_depth>()) return;
   glClearDepth(1);
   glClear(GL_DEPTH_BUFFER_BIT);
 }
 
-void present_frame() { SDL_GL_SwapBuffers(); }
+void present_frame() {
+  if (!skip_repeated_present()) SDL_GL_SwapBuffers();
+}
 
 uint32_t renderer_window_flags() { return SDL_OPENGL; }
 int renderer_depth_reversed() { return 0; }
 
 int renderer_read_frame(Colour32* pixels, int width, int height) {
+  draw_held_calls();
   SDL_Surface* screen = SDL_GetVideoSurface();
   if (!screen || !pixels || width <= 0 || height <= 0 || width > screen->w || height > screen->h) {
     return -1;
