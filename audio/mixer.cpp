@@ -22,6 +22,12 @@ SharedWord music_overflow{0};
 SharedWord audio_frames_played{0};
 SharedWord audio_position_ms{0};
 SharedWord resync_period_ms{2000};
+SharedWord audio_underruns{0};
+namespace {
+// Silent buffers since the last music buffer; the callback, reset by prepare_audio while no
+// device runs.
+SharedWord silent_buffers{0};
+}  // namespace
 
 SharedWord audio_levels[AUDIO_LEVEL_DEPTH];
 SharedWord audio_level_count{0};
@@ -139,6 +145,7 @@ void prepare_audio(int32_t rate, int32_t channels) {
   music_current = 0;
   music_overflow = 0;
   music_fill = 0;
+  silent_buffers = 0;
 }
 
 int32_t audio_feed(const int16_t* samples, int32_t count) {
@@ -169,14 +176,17 @@ void audio_callback(void*, uint8_t* stream, int length_bytes) {
     music_current.store(1 - current);
     // The lowered fill hands both buffers back to the producer, so it is stored last.
     music_fill.store(overflow, std::memory_order_release);
-    uint32_t frames = static_cast<uint32_t>(audio_frames_played.load()) +
-                      static_cast<uint32_t>(audio_channels.load() == 1 ? n : n / 2);
+    const uint32_t played = static_cast<uint32_t>(audio_frames_played.load());
+    if (played != 0) audio_underruns.fetch_add(silent_buffers.load(), std::memory_order_relaxed);
+    silent_buffers = 0;
+    uint32_t frames = played + static_cast<uint32_t>(audio_channels.load() == 1 ? n : n / 2);
     audio_frames_played.store(static_cast<int32_t>(frames));
     int32_t rate = audio_rate.load();
     if (rate > 0) audio_position_ms.store(static_cast<int32_t>(uint64_t{frames} * 1000 / rate));
     wake_song_worker();  // room in the queue
   } else {
     std::memset(stream, 0, static_cast<size_t>(std::max(length_bytes, 0)));
+    if (session.song_running.load() == 1 && session.paused.load() == 0) silent_buffers.fetch_add(1);
   }
 
   for (int32_t k = 0; k < AUDIO_LEVEL_DEPTH; ++k) {

@@ -9,6 +9,8 @@
 SharedWord frame_flags{FRAME_DRAWING};
 int32_t last_resync_block = -1;
 int32_t online_start_phase = 0;
+SharedWord ticks_served{0};
+SharedWord ticks_lost{0};
 
 uint32_t frame_clock_tick(uint32_t) {
   if (session.link_started.load() && session.online.load() == 1 && !tracks_closing.load())
@@ -24,9 +26,13 @@ uint32_t frame_clock_tick(uint32_t) {
     ReleaseSemaphore(frame_tick, 1);
     return FRAME_INTERVAL_MS;
   }
-  if (!(flags & FRAME_WAITING)) return FRAME_INTERVAL_MS;
+  const bool playing = session.song_running.load() == 1 && session.paused.load() == 0;
+  if (!(flags & FRAME_WAITING)) {
+    if (playing) ticks_lost.fetch_add(1, std::memory_order_relaxed);
+    return FRAME_INTERVAL_MS;
+  }
 
-  if (session.song_running.load() == 1 && session.paused.load() == 0) {
+  if (playing) {
     session.play_ticks.fetch_add(1);
     // Unsigned, so the -20 before a song counts as huge and does not advance.
     int32_t seen = session.song_clock_ms.load();
@@ -39,7 +45,8 @@ uint32_t frame_clock_tick(uint32_t) {
           seen, static_cast<int32_t>(next < period ? next : period - FRAME_INTERVAL_MS));
     }
   }
-  ReleaseSemaphore(frame_tick, 1);
+  const bool released = ReleaseSemaphore(frame_tick, 1);
+  if (playing) (released ? ticks_served : ticks_lost).fetch_add(1, std::memory_order_relaxed);
   return FRAME_INTERVAL_MS;
 }
 

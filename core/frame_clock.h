@@ -13,6 +13,10 @@ extern SharedWord frame_flags;        // main thread
 extern int32_t last_resync_block;     // main thread: 2000 ms block of the last resync, -1 before
 extern int32_t online_start_phase;    // main thread: 0 none, 1 handshake due, 2 client announced
 
+// Ticks of a running, unpaused song, counted for the speed measurements; timer thread.
+extern SharedWord ticks_served;  // released a play frame to a waiting main thread
+extern SharedWord ticks_lost;    // found a frame still being drawn, or the last tick not yet taken
+
 // The 20 ms timer callback (timer thread, platform/os_timer.h): paces the main thread and
 // advances the song clock.
 uint32_t frame_clock_tick(uint32_t interval);

@@ -40,6 +40,18 @@ SDL_Surface* window_icon = nullptr;
 
 int accept_every_event(const SDL_Event*) { return 1; }
 
+// The play counters, for the speed measurements, into the file STRUMDECK_COUNTERS_FILE names;
+// nothing when it is unset.
+void write_run_counters() {
+  const char* path = std::getenv("STRUMDECK_COUNTERS_FILE");
+  if (!path || !*path) return;
+  std::FILE* file = std::fopen(path, "w");
+  if (!file) return;
+  std::fprintf(file, "ticks_served %d\nticks_lost %d\naudio_underruns %d\n", ticks_served.load(),
+               ticks_lost.load(), audio_underruns.load());
+  std::fclose(file);
+}
+
 bool try_mode(int mode) {
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
@@ -179,6 +191,7 @@ void shutdown_program() {
   close_joysticks();
   if (startup_stage > 0) SDL_Quit();
   free_trig_tables();
+  write_run_counters();
   std::puts("End Of Program");
   std::fflush(stdout);
 }

@@ -1,0 +1,219 @@
+// Standard MIDI File reading for the player: track chunks merged in time, the tempo map and
+// the note starts and ends, with times computed as the game's charts are timed.
+#include "tests/player/midi_notes.h"
+
+#include <array>
+#include <cstdio>
+#include <limits>
+
+namespace {
+
+constexpr uint32_t DEFAULT_TEMPO_US = 500000;
+constexpr int DEFAULT_CLOCKS_PER_CLICK = 24;  // a metronome value of 24 leaves times unscaled
+constexpr uint16_t DEFAULT_DIVISION = 96;
+constexpr int VLQ_MAX_BYTES = 4;
+
+std::vector<uint8_t> file_bytes(const std::string& path) {
+  std::vector<uint8_t> bytes;
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return bytes;
+  uint8_t chunk[65536];
+  size_t got;
+  while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes.insert(bytes.end(), chunk, chunk + got);
+  std::fclose(f);
+  return bytes;
+}
+
+uint32_t big_endian(const uint8_t* p, int n) {
+  uint32_t v = 0;
+  for (int i = 0; i < n; ++i) v = (v << 8) | p[i];
+  return v;
+}
+
+enum TrackState { FINISHED, NEEDS_DELTA, PENDING };
+
+struct Track {
+  TrackState state = FINISHED;
+  size_t pos = 0, end = 0;
+  uint64_t tick = 0;       // of the pending event
+  uint64_t last_tick = 0;  // of the track's last timed event
+  double acc_ms = 0;
+  uint8_t running_status = 0;
+  std::array<int32_t, 128> start_ms;  // per note number; -1 when not sounding
+};
+
+class Reader {
+ public:
+  Reader(std::vector<uint8_t> bytes, unsigned track_mask) : b_(std::move(bytes)), mask_(track_mask) {}
+
+  MidiNotes read() {
+    MidiNotes out;
+    if (b_.size() < 14 || big_endian(b_.data(), 4) != 0x4D546864) return out;  // "MThd"
+    const uint32_t header_length = big_endian(&b_[4], 4);
+    const int declared_tracks = static_cast<int>(big_endian(&b_[10], 2));
+    division_ = static_cast<uint16_t>(big_endian(&b_[12], 2));
+    if (division_ == 0) division_ = DEFAULT_DIVISION;
+    size_t pos = 8 + static_cast<size_t>(header_length);
+    for (int k = 0; k < declared_tracks && k < MIDI_TRACKS_READ; ++k) {
+      if (pos + 8 > b_.size() || big_endian(&b_[pos], 4) != 0x4D54726B) break;  // "MTrk"
+      const size_t length = big_endian(&b_[pos + 4], 4);
+      Track& t = tracks_[k];
+      t.pos = pos + 8;
+      t.end = std::min(b_.size(), t.pos + length);
+      t.state = read_track(k) ? NEEDS_DELTA : FINISHED;
+      t.start_ms.fill(-1);
+      pos = t.pos + length;
+      ++out.track_count;
+    }
+    out.read = true;
+    merge(out.notes);
+    return out;
+  }
+
+ private:
+  bool read_track(int k) const { return (mask_ >> k) & 1; }
+
+  bool byte(Track& t, uint8_t& out) {
+    if (t.pos >= t.end) return false;
+    out = b_[t.pos++];
+    return true;
+  }
+
+  bool vlq(Track& t, uint32_t& out) {
+    out = 0;
+    for (int i = 0; i < VLQ_MAX_BYTES; ++i) {
+      uint8_t c;
+      if (!byte(t, c)) return false;
+      out = (out << 7) | (c & 0x7F);
+      if (!(c & 0x80)) return true;
+    }
+    return false;
+  }
+
+  void skip(Track& t, size_t n) { t.pos = std::min(t.end, t.pos + n); }
+
+  double time_at(Track& t, uint64_t tick) {
+    const double ticks = tick > t.last_tick ? static_cast<double>(tick - t.last_tick) : 0.0;
+    t.acc_ms += (tempo_us_ / 1000.0) * ticks * clocks_per_click_ / (static_cast<double>(division_) * 24.0);
+    t.last_tick = tick;
+    return t.acc_ms;
+  }
+
+  // A tempo or metronome change holds for every track from tick f on.
+  void retime(uint64_t f, double now_ms) {
+    for (Track& t : tracks_) {
+      if (t.state != FINISHED && t.last_tick <= f) t.last_tick = f;
+      t.acc_ms = now_ms;
+    }
+  }
+
+  void merge(std::vector<MidiNote>& notes) {
+    for (;;) {
+      uint64_t f = std::numeric_limits<uint64_t>::max();
+      for (Track& t : tracks_) {
+        uint32_t delta;
+        if (t.state == NEEDS_DELTA) {
+          if (vlq(t, delta)) {
+            t.tick += delta;
+            t.state = PENDING;
+          } else {
+            t.state = FINISHED;
+          }
+        }
+        if (t.state == PENDING) f = std::min(f, t.tick);
+      }
+      if (f == std::numeric_limits<uint64_t>::max()) return;
+      for (int k = 0; k < MIDI_TRACKS_READ; ++k) {
+        Track& t = tracks_[k];
+        if (t.state != PENDING || t.tick != f) continue;
+        event(k, time_at(t, f), notes);
+        if (t.state != FINISHED) t.state = t.pos < t.end ? NEEDS_DELTA : FINISHED;
+      }
+    }
+  }
+
+  void event(int k, double now_ms, std::vector<MidiNote>& notes) {
+    Track& t = tracks_[k];
+    uint8_t status;
+    if (!byte(t, status)) return;
+    if (status == 0xFF) return meta(t, now_ms);
+    if (status == 0xF0 || status == 0xF7) {
+      uint32_t length;
+      if (vlq(t, length)) skip(t, length);
+      return;
+    }
+    if (status >= 0xF0) return skip(t, status == 0xF2 ? 2 : (status == 0xF1 || status == 0xF3) ? 1 : 0);
+    if (status < 0x80) {  // running status: this byte is the first data byte
+      --t.pos;
+      status = t.running_status;
+      if (status == 0) return skip(t, 1);
+    } else {
+      t.running_status = status;
+    }
+    switch (status & 0xF0) {
+      case 0x80:
+      case 0x90: {
+        uint8_t number, velocity;
+        if (!byte(t, number) || !byte(t, velocity)) return;
+        note(k, number & 0x7F, (status & 0xF0) == 0x90 && velocity > 0, now_ms, notes);
+        return;
+      }
+      case 0xC0:
+      case 0xD0: return skip(t, 1);
+      default: return skip(t, 2);
+    }
+  }
+
+  void meta(Track& t, double now_ms) {
+    uint8_t type;
+    uint32_t length;
+    if (!byte(t, type) || !vlq(t, length)) return;
+    const size_t data = t.pos;
+    skip(t, length);
+    if (type == 0x2F) {
+      t.state = FINISHED;
+    } else if (type == 0x51 && length >= 3 && data + 3 <= t.end) {
+      retime(t.tick, now_ms);
+      tempo_us_ = big_endian(&b_[data], 3);
+    } else if (type == 0x58 && length >= 3 && data + 3 <= t.end) {
+      retime(t.tick, now_ms);
+      clocks_per_click_ = b_[data + 2];
+    }
+  }
+
+  void note(int k, uint8_t number, bool start, double now_ms, std::vector<MidiNote>& notes) {
+    if (!read_track(k)) return;
+    Track& t = tracks_[k];
+    const int32_t now = now_ms > 0 ? static_cast<int32_t>(now_ms) : 0;
+    if (start) {
+      t.start_ms[number] = now;
+    } else if (t.start_ms[number] >= 0) {
+      notes.push_back({k, number, t.start_ms[number], now - t.start_ms[number]});
+      t.start_ms[number] = -1;
+    }
+  }
+
+  std::vector<uint8_t> b_;
+  unsigned mask_;
+  std::array<Track, MIDI_TRACKS_READ> tracks_;
+  uint16_t division_ = DEFAULT_DIVISION;
+  uint32_t tempo_us_ = DEFAULT_TEMPO_US;
+  int clocks_per_click_ = DEFAULT_CLOCKS_PER_CLICK;
+};
+
+}  // namespace
+
+MidiNotes read_midi_notes(const std::string& path, unsigned track_mask) {
+  return Reader(file_bytes(path), track_mask).read();
+}
+
+uint32_t difficulty_mask(const MidiNotes& all_tracks) {
+  uint32_t mask = 0;
+  for (const MidiNote& n : all_tracks.notes) {
+    for (int d = EASY; d <= EXPERT; ++d) {
+      const int base = difficulty_base_note(static_cast<Difficulty>(d));
+      if (n.number >= base && n.number < base + FRETS) mask |= (n.track == 2 ? 0x100u : 1u) << d;
+    }
+  }
+  return mask;
+}

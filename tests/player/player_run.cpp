@@ -1,0 +1,428 @@
+// A lane of runs on one program: start-up, the menu routes, the timed play, the results, the
+// hall of fame and the scores file, with each run's screens and timing log as artefacts.
+#include "tests/player/player_run.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <thread>
+
+#include "tests/player/audio_clock.h"
+#include "tests/player/menu_route.h"
+// The key names only (macros); the X connection is the support file's.
+#include <X11/keysym.h>
+
+namespace fs = std::filesystem;
+
+const PlayerKeys PLAYER1_KEYS = {{XK_F1, XK_F2, XK_F3, XK_F4, XK_F5}, XK_Return};
+const PlayerKeys PLAYER2_KEYS = {{XK_a, XK_s, XK_d, XK_f, XK_g}, XK_space};
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Player 2's other keys on the definition screen: Esc, Up, Down, Overdriver.
+constexpr unsigned long PLAYER2_MENU_KEYS[] = {XK_q, XK_w, XK_e, XK_r};
+constexpr int MAIN_MENU_TIMEOUT_MS = 90000;  // start-up, the title and the song scan
+constexpr int RESULTS_LOCK_MS = 1200;        // the results screen reads no keys for 45 frames
+constexpr int SOUND_OPTIONS_ITEM = 5, INPUT_OPTIONS_ITEM = 4, EXIT_ROW = 5;
+constexpr int PCM_DIGITS_X = 80 + 12 * Digits::CELL_W, PCM_DIGITS_Y = 144;  // "PCM Volume: %u %%"
+constexpr double END_LOOK_MS = 700;  // after the last head row: its miss or hit is judged
+constexpr int METER_LOOK_EVERY_MS = 300;
+constexpr double QUIET_BEFORE_LOOK_MS = 150;  // no capture when a key is due this soon
+constexpr int SCORE_ENTRY_COUNT = 128, SCORE_ENTRY_SIZE = 428, SCORE_TEXT = 32;
+constexpr int SCORE_HALL_OFFSET = 68, HALL_DIFFICULTY_SIZE = 72, HALL_STARS_SIZE = 24, HALL_MIN_STARS = 3;
+
+void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+int number(const std::string& digits) { return digits.empty() ? -1 : std::stoi(digits); }
+
+AudioDevice device_for(bool training) { return training ? AudioDevice{33075, 1024} : AudioDevice{44100, 2048}; }
+
+uint32_t little_endian(const std::vector<uint8_t>& b, size_t at) {
+  return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);
+}
+
+std::string fixed_text(const std::vector<uint8_t>& b, size_t at, size_t size) {
+  std::string s(reinterpret_cast<const char*>(&b[at]), size);
+  return s.substr(0, s.find('\0'));
+}
+
+}  // namespace
+
+Lane::Lane(std::string program, std::vector<fs::path> songs, std::string artefacts, bool training_device)
+    : program_(std::move(program)), songs_(std::move(songs)), artefacts_(std::move(artefacts)),
+      training_device_(training_device) {}
+
+Lane::~Lane() {
+  game_.signal_and_reap(SIGKILL);
+  x_.close();  // while its server still runs: Xlib ends the process on a lost connection
+}
+
+void Lane::fail(const std::string& what) {
+  run_failed_ = true;
+  ADD_FAILURE() << program_ << ": " << what << " (screens and timing log in " << run_dir_ << ")";
+}
+
+void Lane::shot(const Capture& s, const std::string& name) {
+  if (!s.empty()) s.save_ppm(run_dir_ + "/" + name + ".ppm");
+}
+
+void Lane::finish_run() {
+  std::error_code ignored;
+  if (!run_failed_) {
+    fs::remove_all(run_dir_, ignored);
+    return;
+  }
+  for (const auto& entry : fs::directory_iterator(run_dir_, ignored)) {
+    if (entry.path().extension() != ".ppm") continue;
+    fs::path png = entry.path();
+    png.replace_extension(".png");
+    const std::string command = "/usr/bin/convert '" + entry.path().string() + "' '" + png.string() + "'";
+    if (std::system(command.c_str()) == 0) fs::remove(entry.path(), ignored);
+  }
+}
+
+bool Lane::wait_for(const Probe& probe, const std::string& name, int timeout_ms) {
+  Capture s;
+  for (auto end = Clock::now() + std::chrono::milliseconds(timeout_ms);;) {
+    s = x_.capture();
+    if (!s.empty() && probe(s)) {
+      last_ = s;
+      return true;
+    }
+    if (Clock::now() > end || !game_.running()) break;
+    sleep_ms(100);
+  }
+  shot(s, "failed_" + name);
+  fail("no " + name + " screen" + (game_.running() ? "" : " (the program ended)"));
+  return false;
+}
+
+// A press can fall into frames that read no keys (a preview starting, a lock), so a press
+// that changed nothing in 3 s is made once more.
+bool Lane::press(unsigned long keysym, const Probe& probe, const std::string& name) {
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    x_.tap(keysym);
+    for (auto end = Clock::now() + std::chrono::seconds(3); Clock::now() < end; sleep_ms(100)) {
+      const Capture s = x_.capture();
+      if (!s.empty() && probe(s)) {
+        last_ = s;
+        return true;
+      }
+    }
+  }
+  return wait_for(probe, name, 1);
+}
+
+bool Lane::launch() {
+  run_dir_ = artefacts_ + "/start";
+  run_failed_ = false;
+  std::error_code error;
+  fs::remove_all(artefacts_, error);
+  fs::create_directories(run_dir_, error);
+  if (work_.path.empty()) return fail("no temporary folder"), false;
+  fs::create_directories(work_.path / "run", error);
+  fs::create_directories(songs_folder(), error);
+  for (const fs::path& song : songs_) fs::create_directory_symlink(song, songs_folder() / song.filename(), error);
+  if (error) return fail("cannot link the songs: " + error.message()), false;
+  if (!xvfb_.start(run_dir_ + "/xvfb.log")) return fail("Xvfb did not start"), false;
+  const AudioDevice device = device_for(training_device_);
+  // The disk driver writes a buffer per delay: one buffer's length in whole ms keeps it near
+  // real time (a little fast), so the song clock's 20 ms ticks never run ahead of the audio.
+  const int delay_ms = device.buffer_frames * 1000 / device.rate;
+  const std::vector<std::string> env = {
+      "DISPLAY=" + xvfb_.name(), "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=disk",
+      "SDL_DISKAUDIOFILE=" + work_.file("audio.raw"), "SDL_DISKAUDIODELAY=" + std::to_string(delay_ms),
+      "HOME=" + work_.folder(), "PATH=/usr/bin:/bin", "ASAN_OPTIONS=detect_leaks=0",
+      // Mesa's software renderer starts a thread per visible CPU; where many are visible but
+      // few are free, their hand-overs cost frames their 20 ms, and every dropped frame puts
+      // the chart behind the audio until the next resync. Two threads, as on a 2-core machine.
+      "LP_NUM_THREADS=2"};
+  const std::string binary = std::string(STRUMDECK_BINARY_DIR) + "/" + program_;
+  if (!game_.start(binary, {songs_folder().string() + "/"}, env, (work_.path / "run").string(),
+                   artefacts_ + "/program_output.txt"))
+    return fail("cannot start " + binary), false;
+  if (!x_.open(xvfb_.name())) return fail("no X connection or no XTest"), false;
+  ignore_x_errors();  // a capture of a window being remapped is retried
+  return true;
+}
+
+bool Lane::settle() {
+  if (!x_.find_window(30000)) return fail("no window titled \"Strumdeck PC\""), false;
+  ready_ = wait_for(main_menu(0), "main_menu", MAIN_MENU_TIMEOUT_MS) && learn_digits();
+  finish_run();
+  return ready_;
+}
+
+// Sound options: PCM Volume from 100 down to 20 shows every digit in the menu font.
+bool Lane::learn_digits() {
+  for (int item = 1; item <= SOUND_OPTIONS_ITEM; ++item)
+    if (!press(XK_Down, main_menu(item), "main_menu_item_" + std::to_string(item))) return false;
+  if (!press(XK_Return, sound_options(0), "sound_options")) return false;
+  digits_.learn(1, last_, PCM_DIGITS_X, PCM_DIGITS_Y, SELECTED);
+  digits_.learn(0, last_, PCM_DIGITS_X + Digits::CELL_W, PCM_DIGITS_Y, SELECTED);
+  for (int volume = 90; volume >= 20; volume -= 10) {
+    const Capture before = last_;
+    const Probe lowered = [&before](const Capture& s) {
+      return sound_options(0)(s) && cell_blank(s, PCM_DIGITS_X + 2 * Digits::CELL_W, PCM_DIGITS_Y, SELECTED) &&
+             cell_mismatch(s, before, PCM_DIGITS_X, PCM_DIGITS_Y, SELECTED) > 12;
+    };
+    if (!press(XK_F2, lowered, "sound_options_" + std::to_string(volume))) return false;
+    digits_.learn(volume / 10, last_, PCM_DIGITS_X, PCM_DIGITS_Y, SELECTED);
+  }
+  if (!digits_.complete()) return fail("the volume row did not show every digit"), false;
+  if (!press(XK_Up, sound_options(EXIT_ROW), "sound_options_exit")) return false;
+  if (!press(XK_Return, main_menu(SOUND_OPTIONS_ITEM), "main_menu_back")) return false;
+  for (int item = SOUND_OPTIONS_ITEM - 1; item >= 0; --item)
+    if (!press(XK_Up, main_menu(item), "main_menu_up_" + std::to_string(item))) return false;
+  return true;
+}
+
+bool Lane::bind_player2_keys() {
+  run_dir_ = artefacts_ + "/player2_keys";
+  run_failed_ = false;
+  std::error_code error;
+  fs::create_directories(run_dir_, error);
+  constexpr int DEFINE_PLAYER2_ROW = 5, EXIT_INPUT_ROW = 6;
+  const Probe defining = [](const Capture& s) { return s.count({0, 432, 32, 480}, HINT_RED) > 600; };
+  bool ok = true;
+  for (int item = 1; ok && item <= INPUT_OPTIONS_ITEM; ++item)
+    ok = press(XK_Down, main_menu(item), "main_menu_item_" + std::to_string(item));
+  ok = ok && press(XK_Return, input_options(0), "input_options");
+  for (int row = 1; ok && row <= DEFINE_PLAYER2_ROW; ++row)
+    ok = press(XK_Down, input_options(row), "input_options_row_" + std::to_string(row));
+  ok = ok && press(XK_Return, defining, "keyboard_definition");
+  if (ok) {
+    sleep_ms(300);
+    for (unsigned long k : PLAYER2_KEYS.frets) x_.tap(k);
+    x_.tap(PLAYER2_KEYS.pick);
+    for (unsigned long k : PLAYER2_MENU_KEYS) x_.tap(k);
+    ok = wait_for(keyboard_definition_confirm, "keyboard_definition_confirm", 5000);
+  }
+  ok = ok && press(XK_Return, input_options(DEFINE_PLAYER2_ROW), "input_options_defined") &&
+       press(XK_Down, input_options(EXIT_INPUT_ROW), "input_options_exit") &&
+       press(XK_Return, main_menu(INPUT_OPTIONS_ITEM), "main_menu_after_input");
+  for (int item = INPUT_OPTIONS_ITEM - 1; ok && item >= 0; --item)
+    ok = press(XK_Up, main_menu(item), "main_menu_up_" + std::to_string(item));
+  finish_run();
+  ready_ = ok;
+  return ok;
+}
+
+bool Lane::route_to_song(const RunSpec& run) {
+  const bool two = run.players != Players::ONE;
+  if (two && !press(XK_Down, main_menu(1), "main_menu_multiplayer")) return false;
+  const std::vector<ListedSong> songs = list_songs(songs_folder());
+  const int target = song_index(songs, run.song);
+  if (target < 0) return fail("the song " + run.song.string() + " is not in the songs folder"), false;
+  if (!press(XK_Return, song_list(title_line_y(songs, highlighted_song_)), "song_list")) return false;
+  while (highlighted_song_ != target) {
+    const bool down = target > highlighted_song_;
+    const int next = highlighted_song_ + (down ? 1 : -1);
+    if (!press(down ? XK_Down : XK_Up, song_list(title_line_y(songs, next)), "song_list_" + std::to_string(next)))
+      return false;
+    highlighted_song_ = next;
+  }
+  const uint32_t mask = difficulty_mask(read_midi_notes((run.song / "notes.mid").string(), 0x7));
+  const bool instrument = fs::exists(run.song / "rhythm.ogg");
+  if (!press(XK_Return, instrument ? instrument_list(0) : difficulty_list(0), "song_chosen")) return false;
+  if (instrument) {
+    const int choice = run.players == Players::COOPERATIVE ? 1 : 0;
+    if (choice == 1 && !press(XK_Down, instrument_list(1), "instrument_1")) return false;
+    if (!press(XK_Return, difficulty_list(0), "difficulty_list")) return false;
+  }
+  const int row = difficulty_row(mask, 0, run.difficulty);
+  if (row < 0) return fail("the song has no chart of the difficulty"), false;
+  for (int r = 1; r <= row; ++r)
+    if (!press(XK_Down, difficulty_list(r), "difficulty_" + std::to_string(r))) return false;
+  shot(last_, "difficulty_chosen");
+  AudioClock clock(work_.file("audio.raw"), device_for(run.training));
+  clock.restart();
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    x_.tap(run.training ? XK_Tab : XK_Return);
+    for (auto end = Clock::now() + std::chrono::seconds(5); Clock::now() < end; sleep_ms(50))
+      if (clock.now_ms() >= 0) return true;
+    if (!difficulty_list(row)(x_.capture())) break;
+  }
+  return fail("the song's audio did not start"), false;
+}
+
+void Lane::perform(const RunSpec& run, const std::vector<KeyAction>& actions, double end_chart_ms, RunResult& r) {
+  const double speed = run.training ? 0.75 : 1.0;
+  AudioClock clock(work_.file("audio.raw"), device_for(run.training));
+  std::ofstream log(run_dir_ + "/timing.txt");
+  log << "# audio ms planned, audio ms sent, player, key, down, chart row; buffer " << clock.buffer_ms() << " ms\n";
+  auto last_look = Clock::now();
+  const bool one = run.players == Players::ONE;
+  // Waits for the audio to reach ms, reading the meter meanwhile; false when the song stopped.
+  auto reach = [&](double ms) {
+    for (;;) {
+      const double now = clock.now_ms();
+      if (now >= ms) return true;
+      if (clock.idle_ms() > 3000 || !game_.running()) return false;
+      if (run.watch_meter && one && ms - now > QUIET_BEFORE_LOOK_MS &&
+          Clock::now() - last_look > std::chrono::milliseconds(METER_LOOK_EVERY_MS)) {
+        last_look = Clock::now();
+        const Capture s = x_.capture();
+        const int meter = shown_meter(s);
+        if (meter >= 0) r.meters.push_back(meter);
+        if (meter >= 0 && meter <= 8) shot(s, "meter_low");
+      } else {
+        // Sleeps to just before the moment, so that two lanes' waits cost the games little.
+        sleep_ms(std::clamp(static_cast<int>(ms - now) - 3, 1, 50));
+      }
+    }
+  };
+  const KeyAction* middle = actions.empty() ? nullptr : &actions[actions.size() / 2];
+  for (const KeyAction& a : actions) {
+    if (!reach(a.at_ms)) break;
+    x_.key(a.keysym, a.down);
+    if (&a == middle) shot(x_.capture(), "middle_of_song");
+    char line[128];
+    std::snprintf(line, sizeof line, "%.1f %.1f %d %lu %d %d\n", a.at_ms, clock.now_ms(), a.player, a.keysym,
+                  a.down ? 1 : 0, a.row);
+    log << line;
+  }
+  if (reach(end_chart_ms / speed)) {
+    const Capture s = x_.capture();
+    shot(s, "after_last_note");
+    if (one) r.end_multiplier = shown_multiplier(s);
+  }
+  reach(1e12);  // to the song's end or failure
+  for (const PlayerKeys* keys : {&PLAYER1_KEYS, &PLAYER2_KEYS}) {
+    for (unsigned long k : keys->frets) x_.key(k, false);
+    x_.key(keys->pick, false);
+  }
+  log.close();
+}
+
+void Lane::read_results(const RunSpec& run, RunResult& r) {
+  shot(last_, "results");
+  if (run.players == Players::ONE) {
+    r.failed_title = song_failed(last_);
+    r.score[0] = number(digits_.read(last_, 216 + 7 * Digits::CELL_W, 176, TEXT));
+    r.accuracy[0] = number(digits_.read(last_, 216 + 10 * Digits::CELL_W, 224, TEXT));
+    r.longest[0] = number(digits_.read(last_, 120 + 23 * Digits::CELL_W, 320, TEXT));
+    r.stars[0] = count_stars(last_, 320);
+    return;
+  }
+  const int score_x[2] = {40, 392}, star_centre[2] = {140, 492};
+  for (int p = 0; p < 2; ++p) {
+    r.score[p] = number(digits_.read(last_, score_x[p] + 7 * Digits::CELL_W, 176, TEXT));
+    r.accuracy[p] = number(digits_.read(last_, score_x[p] + 10 * Digits::CELL_W, 224, TEXT));
+    r.stars[p] = count_stars(last_, star_centre[p]);
+  }
+  const std::string first = digits_.read(last_, 60 + 23 * Digits::CELL_W, 320, TEXT);
+  r.longest[0] = number(first);
+  r.longest[1] = number(digits_.read(last_, 60 + (24 + static_cast<int>(first.size())) * Digits::CELL_W, 320, TEXT));
+  constexpr int OUTCOME_Y = 368;
+  if (run.players == Players::COOPERATIVE) {
+    // "Full Score: %i" centred, 16 pixels a character.
+    for (int n = 1; n <= 8 && r.full_score < 0; ++n) {
+      const int x = (640 - Digits::CELL_W * (12 + n)) / 2 + 12 * Digits::CELL_W;
+      const std::string digits = digits_.read(last_, x, OUTCOME_Y, OUTCOME);
+      if (static_cast<int>(digits.size()) == n) r.full_score = number(digits);
+    }
+  } else {
+    // "*** PLAYER n WINS ***", the digit its character 11: centred text steps 16 pixels a
+    // character but is measured by as many characters as large cells fit across (20).
+    constexpr int MEASURED = 20, DIGIT_AT = 11;
+    r.winner = digits_.read_large(last_, (640 - MEASURED * Digits::CELL_W) / 2 + DIGIT_AT * Digits::CELL_W, OUTCOME_Y,
+                                  OUTCOME, {1, 2});
+  }
+}
+
+void Lane::leave_results(const RunSpec& run, RunResult& r) {
+  sleep_ms(RESULTS_LOCK_MS);
+  const Probe after = [](const Capture& s) { return main_menu(0)(s) || hall_of_fame(s); };
+  if (!press(XK_Return, after, "after_results")) return;
+  r.hall_of_fame_shown = hall_of_fame(last_);
+  if (!r.hall_of_fame_shown) return;
+  shot(last_, "hall_of_fame");
+  r.hall_score = number(digits_.read(last_, 80 + 4 * Digits::CELL_W, 176, NEW_PLACE));
+  for (const std::vector<bool>& letter : name_steps(hall_name_, run.hall_name)) {
+    for (bool down : letter) x_.tap(down ? XK_Down : XK_Up);
+    x_.tap(XK_Return);  // the next letter; on the third, leaves and saves
+  }
+  hall_name_ = run.hall_name;
+  wait_for(main_menu(0), "main_menu_after_hall_of_fame", 20000);
+}
+
+void Lane::read_scores_file(const RunSpec& run, RunResult& r) {
+  const std::vector<uint8_t> b = read_bytes(work_.file("run/songs_score.dat"));
+  if (b.size() < 4 + static_cast<size_t>(SCORE_ENTRY_COUNT) * SCORE_ENTRY_SIZE) return;
+  const std::vector<ListedSong> songs = list_songs(songs_folder());
+  const int index = song_index(songs, run.song);
+  if (index < 0) return;
+  const std::string title = songs[index].name.substr(0, SCORE_TEXT), artist = songs[index].artist.substr(0, SCORE_TEXT);
+  for (int e = 0; e < SCORE_ENTRY_COUNT; ++e) {
+    const size_t at = 4 + static_cast<size_t>(e) * SCORE_ENTRY_SIZE;
+    if (static_cast<int32_t>(little_endian(b, at)) < 0) continue;
+    if (fixed_text(b, at + 4, SCORE_TEXT) != title || fixed_text(b, at + 36, SCORE_TEXT) != artist) continue;
+    r.hall_entry = true;
+    if (r.stars[0] < HALL_MIN_STARS) return;
+    const size_t place = at + SCORE_HALL_OFFSET + HALL_DIFFICULTY_SIZE * run.difficulty +
+                         HALL_STARS_SIZE * (r.stars[0] - HALL_MIN_STARS);
+    r.best.score = little_endian(b, place);
+    r.best.name = fixed_text(b, place + 4, 4);
+    return;
+  }
+}
+
+RunResult Lane::play(const RunSpec& run) {
+  const auto started = Clock::now();
+  RunResult r = play_run(run);
+  ready_ = r.finished;
+  std::printf("%s: %s in %.0f s: score %d, accuracy %d %% (planned %d), longest %d (planned %d), stars %d, "
+              "multiplier %d, player 2 score %d accuracy %d, full score %d, winner %d, %zu meter looks\n",
+              program_.c_str(), run.name.c_str(), std::chrono::duration<double>(Clock::now() - started).count(),
+              r.score[0], r.accuracy[0], r.expected[0].accuracy, r.longest[0], r.expected[0].longest_streak, r.stars[0],
+              r.end_multiplier, r.score[1], r.accuracy[1], r.full_score, r.winner, r.meters.size());
+  return r;
+}
+
+RunResult Lane::play_run(const RunSpec& run) {
+  RunResult r;
+  run_dir_ = artefacts_ + "/" + run.name;
+  run_failed_ = false;
+  std::error_code error;
+  fs::create_directories(run_dir_, error);
+  // The charts the game builds for the run, in its order: player 1's, then player 2's (a copy
+  // of player 1's unless cooperative), each drawing phrases from the one seed.
+  const bool cooperative = run.players == Players::COOPERATIVE;
+  const MidiNotes notes = read_midi_notes((run.song / "notes.mid").string(), cooperative ? 0x7 : 0x3);
+  PartRows rows[2] = {lay_out_part(notes, run.difficulty, 0x3), lay_out_part(notes, run.difficulty, cooperative ? 0x4 : 0x3)};
+  const int32_t end_row = cooperative ? std::max(rows[0].last_row, rows[1].last_row) : rows[0].last_row;
+  const PartChart charts[2] = {build_part(rows[0], end_row, seed_), build_part(rows[1], end_row, seed_)};
+  r.phrases = charts[0].phrases;
+  const double speed = run.training ? 0.75 : 1.0;
+  const int players = run.players == Players::ONE ? 1 : 2;
+  Plan plans[2];
+  for (int p = 0; p < players; ++p) {
+    plans[p] = plan_part(charts[p], p == 0 ? PLAYER1_KEYS : PLAYER2_KEYS, run.playing[p], speed, p);
+    r.expected[p] = judge_outcome(plans[p].judged, charts[p].notes_total, run.training);
+  }
+  int32_t last_row = 0;
+  for (int p = 0; p < players; ++p)
+    if (!charts[p].heads.empty()) last_row = std::max(last_row, charts[p].heads.back().row);
+  if (!route_to_song(run)) return r;
+  // Leaving the main menu has saved the scores; nothing but a hall of fame entry may change them now.
+  const std::vector<uint8_t> scores_before = read_bytes(work_.file("run/songs_score.dat"));
+  perform(run, players == 2 ? merge_actions(plans[0], plans[1]) : plans[0].actions,
+          static_cast<double>(last_row) * ROW_MS + END_LOOK_MS, r);
+  const Probe results = players == 1 ? Probe(results_one_player) : Probe(results_two_players);
+  if (!wait_for(results, "results", 30000)) return r;
+  read_results(run, r);
+  leave_results(run, r);
+  if (!main_menu(0)(last_)) return r;
+  read_scores_file(run, r);
+  r.scores_changed = read_bytes(work_.file("run/songs_score.dat")) != scores_before;
+  r.finished = true;
+  return r;
+}

@@ -1,0 +1,111 @@
+// One program played by the scripted player: its own Xvfb, working folder and songs folder,
+// the menus walked with the default keys, songs played through X key events timed by the
+// disk audio file, and what the results screens and the scores file show afterwards.
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/player/chart_model.h"
+#include "tests/player/note_plan.h"
+#include "tests/player/score_rules.h"
+#include "tests/player/screen_reading.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/x_session.h"
+
+enum class Players { ONE, BATTLE, COOPERATIVE };
+
+struct RunSpec {
+  std::string name;  // names the run's artefact folder
+  std::filesystem::path song;  // the song's folder inside the lane's songs folder
+  Players players = Players::ONE;
+  Difficulty difficulty = EXPERT;
+  bool training = false;
+  Playing playing[2];
+  bool watch_meter = false;  // read the needle between key actions
+  std::string hall_name = "BOT";  // entered when the hall of fame comes
+};
+
+// One hall of fame place from the scores file.
+struct HallPlace {
+  uint32_t score = 0;
+  std::string name;
+};
+
+struct RunResult {
+  bool finished = false;  // the run got from the menu through the results back to the menu
+  // Predicted from the chart and the plan.
+  Outcome expected[2];
+  int32_t phrases = 0;  // bonus phrases of player 1's chart
+  // Read off the screens.
+  bool failed_title = false;
+  bool hall_of_fame_shown = false;
+  int score[2] = {-1, -1}, accuracy[2] = {-1, -1}, stars[2] = {-1, -1}, longest[2] = {-1, -1};
+  int full_score = -1;
+  int winner = -1;          // 1 or 2 in Battle
+  int end_multiplier = -1;  // after the last note, single player
+  std::vector<int> meters;  // needle readings while watched
+  int hall_score = -1;      // the new place's score on the hall of fame screen
+  // Read from songs_score.dat once back in the main menu.
+  bool scores_changed = false;  // since the song started
+  bool hall_entry = false;      // the song has an entry
+  HallPlace best;           // place 1 of the run's difficulty and stars
+};
+
+class Lane {
+ public:
+  // songs: top-level entries linked into the lane's songs folder.
+  Lane(std::string program, std::vector<std::filesystem::path> songs, std::string artefacts, bool training_device);
+  ~Lane();
+
+  const std::string& program() const { return program_; }
+  std::filesystem::path songs_folder() const { return work_.path / "songs"; }
+
+  // Starts Xvfb and the program. Children die with the thread that starts them, so this runs
+  // on a thread that outlives the lane.
+  bool launch();
+  // Waits for the main menu and learns the digits; false (with the failure reported) if not.
+  bool settle();
+  // Started, and every run so far came back to the main menu.
+  bool ready() const { return ready_; }
+  // Player 2 onto the keys of PLAYER2_KEYS through the keyboard definition screen.
+  bool bind_player2_keys();
+  RunResult play(const RunSpec& run);
+  // Reports a failed check of the current run; its screens and timing log are then kept.
+  void fail(const std::string& what);
+  // Closes the run: artefacts stay only when it failed.
+  void finish_run();
+
+ private:
+  RunResult play_run(const RunSpec& run);
+  bool wait_for(const Probe& probe, const std::string& name, int timeout_ms);
+  bool press(unsigned long keysym, const Probe& probe, const std::string& name);
+  void shot(const Capture& s, const std::string& name);
+  bool learn_digits();
+  bool route_to_song(const RunSpec& run);
+  void perform(const RunSpec& run, const std::vector<KeyAction>& actions, double end_chart_ms, RunResult& r);
+  void read_results(const RunSpec& run, RunResult& r);
+  void leave_results(const RunSpec& run, RunResult& r);
+  void read_scores_file(const RunSpec& run, RunResult& r);
+
+  std::string program_;
+  std::vector<std::filesystem::path> songs_;
+  std::string artefacts_, run_dir_;
+  bool training_device_;
+  bool run_failed_ = false;
+  bool ready_ = false;
+  TempFolder work_;
+  Xvfb xvfb_;
+  Child game_;
+  XSide x_;
+  Digits digits_;
+  Capture last_;
+  PhraseSeed seed_;
+  int highlighted_song_ = 0;
+  std::string hall_name_ = "AAA";  // the name the hall of fame offers next
+};
+
+extern const PlayerKeys PLAYER1_KEYS;
+extern const PlayerKeys PLAYER2_KEYS;

@@ -1,0 +1,246 @@
+// The scripted player on both real programs, each on its own Xvfb, side by side: perfect
+// EXPERT runs on demo and fixture songs, a run missing every fifth note, one playing nothing,
+// two players on one keyboard in Battle and Cooperative, and Training. A failed run keeps its
+// screens and the player's timing log in player_output/<program>/<run>/ of this build folder.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "tests/player/player_run.h"
+#include "tests/player/short_songs.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const PROGRAMS[] = {"strumdeck-gl", "strumdeck-d3d"};
+const fs::path DEMO_SONGS = fs::path(STRUMDECK_BINARY_DIR) / "songs";
+const fs::path FIXTURE_PACK = fs::path(STRUMDECK_SOURCE_DIR) / "../shared/fixtures/songs/pack-muldjord";
+constexpr const char* SHORT_SONG_FOLDER = "spaced_notes";
+
+// The generated short song, written once for every lane.
+const fs::path& short_song_source() {
+  static TempFolder folder;
+  static const fs::path path =
+      write_short_song((folder.path / SHORT_SONG_FOLDER).string()) ? folder.path / SHORT_SONG_FOLDER : fs::path();
+  return path;
+}
+
+bool have_fixtures() { return fs::exists(FIXTURE_PACK / "chaos_god" / "notes.mid"); }
+
+std::vector<fs::path> lane_songs() {
+  std::vector<fs::path> songs = {DEMO_SONGS / "pack_demo", DEMO_SONGS / "open_road_shuffle", short_song_source()};
+  if (have_fixtures()) songs.push_back(fs::canonical(FIXTURE_PACK));
+  return songs;
+}
+
+// Checks of one run, reported to its lane so that the run keeps its artefacts.
+class RunCheck {
+ public:
+  RunCheck(Lane& lane, std::string run) : lane_(lane), run_(std::move(run)) {}
+  ~RunCheck() { lane_.finish_run(); }
+
+  void is(bool holds, const std::string& what) {
+    if (!holds) lane_.fail(run_ + ": " + what);
+  }
+  void eq(long long actual, long long expected, const std::string& what) {
+    is(actual == expected, what + " is " + std::to_string(actual) + ", expected " + std::to_string(expected));
+  }
+  void within(long long actual, long long low, long long high, const std::string& what) {
+    is(actual >= low && actual <= high,
+       what + " is " + std::to_string(actual) + ", expected " + std::to_string(low) + " to " + std::to_string(high));
+  }
+
+ private:
+  Lane& lane_;
+  std::string run_;
+};
+
+// One lane per program, run side by side.
+class Lanes {
+ public:
+  explicit Lanes(bool training) {
+    for (int i = 0; i < 2; ++i)
+      lanes_[i] = std::make_unique<Lane>(PROGRAMS[i], lane_songs(),
+                                         std::string(PLAYER_OUTPUT_DIR) + "/" + PROGRAMS[i] + (training ? "_training" : ""),
+                                         training);
+    for (auto& lane : lanes_) lane->launch();
+    std::thread first([this] { lanes_[0]->settle(); });
+    lanes_[1]->settle();
+    first.join();
+  }
+
+  // Runs body on both lanes at once, on each that is still ready.
+  void both(const std::function<void(Lane&)>& body) {
+    auto run = [&body](Lane& lane) {
+      if (lane.ready())
+        body(lane);
+      else
+        ADD_FAILURE() << lane.program() << ": not ready, after a failure at its start or in an earlier run";
+    };
+    std::thread first([&] { run(*lanes_[0]); });
+    run(*lanes_[1]);
+    first.join();
+  }
+
+ private:
+  std::unique_ptr<Lane> lanes_[2];
+};
+
+class ScriptedPlayer : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { start_lanes(false); }
+  static void start_lanes(bool training) {
+    if (!fs::exists(DEMO_SONGS / "pack_demo")) GTEST_SKIP() << "no demo songs in " << DEMO_SONGS;
+    ASSERT_TRUE(init_x_threads());
+    ASSERT_FALSE(short_song_source().empty()) << "the short song could not be written";
+    lanes_ = new Lanes(training);
+  }
+  static void TearDownTestSuite() {
+    delete lanes_;
+    lanes_ = nullptr;
+  }
+  static Lanes* lanes_;
+};
+Lanes* ScriptedPlayer::lanes_ = nullptr;
+
+RunSpec single(const std::string& name, const fs::path& song, Playing playing, const std::string& hall_name) {
+  RunSpec run;
+  run.name = name;
+  run.song = song;
+  run.playing[0] = playing;
+  run.hall_name = hall_name;
+  return run;
+}
+
+// A perfect EXPERT run: every head struck, the hall of fame entered and saved.
+void check_perfect(Lane& lane, const RunSpec& run) {
+  const RunResult r = lane.play(run);
+  RunCheck c(lane, run.name);
+  const Outcome& e = r.expected[0];
+  c.is(r.finished, "the run did not come back to the main menu");
+  c.is(!r.failed_title, "the results say the song failed");
+  c.eq(r.accuracy[0], e.accuracy, "the accuracy");
+  c.eq(r.stars[0], 5, "the stars");
+  c.eq(r.longest[0], e.hits, "the longest note sequence");
+  c.eq(r.end_multiplier, 4, "the multiplier after the last note");
+  // Strums and completed phrases are the least a perfect run scores; sustains add at most the bound.
+  const int64_t least = e.strum_score + r.phrases * PHRASE_BONUS;
+  c.within(r.score[0], shown_score(least), shown_score(least + e.sustain_bound), "the score");
+  c.eq(r.hall_score, r.score[0], "the hall of fame's new place");
+  c.is(r.hall_entry, "no entry for the song in songs_score.dat");
+  c.eq(r.best.score, r.score[0], "the saved best score");
+  c.is(r.best.name == run.hall_name, "the saved name is \"" + r.best.name + "\", expected \"" + run.hall_name + "\"");
+}
+
+TEST_F(ScriptedPlayer, PerfectExpertRunsOnDemoAndFixtureSongs) {
+  lanes_->both([](Lane& lane) {
+    const fs::path songs = lane.songs_folder();
+    check_perfect(lane, single("perfect_first_light", songs / "pack_demo" / "first_light", {}, "BYZ"));
+    check_perfect(lane, single("perfect_amber_waltz", songs / "pack_demo" / "amber_waltz", {}, "CZB"));
+    if (have_fixtures())
+      check_perfect(lane, single("perfect_chaos_god", songs / "pack-muldjord" / "chaos_god", {}, "ZYC"));
+  });
+  if (!have_fixtures()) std::printf("no fixture songs: the fixture run was left out\n");
+}
+
+TEST_F(ScriptedPlayer, MissingEveryFifthNoteKeepsStreaksBelowFive) {
+  lanes_->both([](Lane& lane) {
+    const RunSpec run = single("miss_every_fifth", lane.songs_folder() / SHORT_SONG_FOLDER, {Style::MISS_EVERY, 5}, "BBB");
+    const RunResult r = lane.play(run);
+    RunCheck c(lane, run.name);
+    const Outcome& e = r.expected[0];
+    c.is(r.finished, "the run did not come back to the main menu");
+    c.is(!r.failed_title, "the results say the song failed");
+    c.eq(e.accuracy, 80, "the planned accuracy");
+    c.within(r.accuracy[0], e.accuracy - 1, e.accuracy + 1, "the accuracy");
+    c.eq(r.stars[0], stars_for(e.accuracy, 1), "the stars");
+    c.within(r.longest[0], 1, 4, "the longest note sequence");
+    c.eq(r.longest[0], e.longest_streak, "the longest note sequence");
+    c.eq(r.end_multiplier, 1, "the multiplier after the last note");
+  });
+}
+
+TEST_F(ScriptedPlayer, PlayingNothingFailsTheSong) {
+  lanes_->both([](Lane& lane) {
+    RunSpec run = single("play_nothing", lane.songs_folder() / SHORT_SONG_FOLDER, {Style::NOTHING, 0}, "AAA");
+    run.watch_meter = true;
+    const RunResult r = lane.play(run);
+    RunCheck c(lane, run.name);
+    c.is(r.expected[0].fails_at_chart_ms > 0, "the plan does not empty the meter");
+    c.is(r.finished, "the run did not come back to the main menu");
+    c.is(r.failed_title, "the results do not say \"Song Failed!!!\"");
+    c.eq(r.score[0], 0, "the score");
+    c.is(!r.meters.empty() && r.meters.front() >= 56, "the meter did not start near the middle");
+    c.is(!r.meters.empty() && *std::min_element(r.meters.begin(), r.meters.end()) <= 8, "the meter never came near empty");
+    c.is(!r.hall_of_fame_shown, "the hall of fame was shown");
+    c.is(!r.scores_changed, "songs_score.dat changed after the failed song");
+  });
+}
+
+TEST_F(ScriptedPlayer, TwoPlayersOnOneKeyboardInBattleAndCooperative) {
+  lanes_->both([](Lane& lane) {
+    if (!lane.bind_player2_keys()) return;
+    RunSpec battle;
+    battle.name = "battle";
+    battle.song = lane.songs_folder() / SHORT_SONG_FOLDER;
+    battle.players = Players::BATTLE;
+    battle.playing[0] = {Style::MISS_EVERY, 5};
+    const RunResult b = lane.play(battle);
+    {
+      RunCheck c(lane, battle.name);
+      c.is(b.finished, "the run did not come back to the main menu");
+      c.within(b.accuracy[0], b.expected[0].accuracy - 1, b.expected[0].accuracy + 1, "player 1's accuracy");
+      c.eq(b.accuracy[1], b.expected[1].accuracy, "player 2's accuracy");
+      c.eq(b.winner, 2, "the winner");
+      c.is(!b.hall_of_fame_shown, "the hall of fame was shown after two players");
+    }
+    RunSpec together = battle;
+    together.name = "cooperative";
+    together.players = Players::COOPERATIVE;
+    together.playing[0] = {};
+    const RunResult t = lane.play(together);
+    RunCheck c(lane, together.name);
+    c.is(t.finished, "the run did not come back to the main menu");
+    for (int p = 0; p < 2; ++p) c.eq(t.accuracy[p], 100, "player " + std::to_string(p + 1) + "'s accuracy");
+    c.is(t.score[0] > 0 && t.score[1] > 0, "a player without score");
+    c.eq(t.full_score, t.score[0] + t.score[1], "the full score");
+    c.is(!t.hall_of_fame_shown, "the hall of fame was shown after two players");
+  });
+}
+
+class ScriptedTraining : public ScriptedPlayer {
+ protected:
+  static void SetUpTestSuite() { start_lanes(true); }
+};
+
+// Training runs at 75 %: every note struck on the slowed timing with an empty strum in every
+// gap, then nothing played at all. Neither moves the meter or fails, and neither enters the
+// hall of fame, five stars or not.
+TEST_F(ScriptedTraining, FollowsTheSlowerSongAndNeverFails) {
+  lanes_->both([](Lane& lane) {
+    for (const Playing& playing : {Playing{Style::EMPTY_STRUMS, 1}, Playing{Style::NOTHING, 0}}) {
+      const bool nothing = playing.style == Style::NOTHING;
+      RunSpec run = single(nothing ? "training_nothing" : "training_empty_strums", lane.songs_folder() / SHORT_SONG_FOLDER,
+                           playing, "AAA");
+      run.training = true;
+      run.watch_meter = true;
+      const RunResult r = lane.play(run);
+      RunCheck c(lane, run.name);
+      c.is(r.finished, "the run did not come back to the main menu");
+      c.is(!r.failed_title, "the results say the song failed");
+      c.eq(r.accuracy[0], nothing ? 0 : 100, "the accuracy");
+      c.is(r.meters.size() > 20, "too few looks at the meter");
+      for (int m : r.meters) c.within(m, 60, 68, "the meter");
+      c.is(!r.hall_of_fame_shown, "the hall of fame was shown after Training");
+      c.is(!r.scores_changed, "songs_score.dat changed after Training");
+    }
+  });
+}
+
+}  // namespace

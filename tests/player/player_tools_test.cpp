@@ -1,0 +1,119 @@
+// The scripted player's own chart reading, song list order and scoring rules, on the game's
+// documented cases, without a window: a fault here would make every real run mis-predict.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/chart/midi_writer.h"
+#include "tests/player/chart_model.h"
+#include "tests/player/menu_route.h"
+#include "tests/player/score_rules.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+PartRows rows_from(const std::vector<std::string>& written) {
+  PartRows p;
+  for (const std::string& row : written) {
+    RowCells cells{};
+    for (int f = 0; f < FRETS; ++f) cells[f] = static_cast<uint8_t>(row[f] - '0');
+    p.cells.push_back(cells);
+  }
+  p.last_row = static_cast<int32_t>(written.size());
+  return p;
+}
+
+TEST(PlayerChart, HeadsRightAfterAnotherFretsHeadAreHoldHeads) {
+  // Rows 70000 70000 07000 77000 00700 00000 73000 37000: row 4 (fret 3) and row 7 (fret 2)
+  // become hold heads; the rest stay strum heads.
+  PhraseSeed seed;
+  const PartChart chart =
+      build_part(rows_from({"70000", "70000", "07000", "77000", "00700", "00000", "73000", "37000"}), 8, seed);
+  ASSERT_EQ(chart.heads.size(), 7u);
+  const int32_t hold_rows[] = {4, 7};
+  for (const HeadRow& h : chart.heads) {
+    const bool hold = h.row == hold_rows[0] || h.row == hold_rows[1];
+    EXPECT_EQ(h.strum, !hold) << "row " << h.row;
+  }
+  EXPECT_EQ(chart.heads[5].sustain_end[1], -1);  // row 6's fret 2 is a body without a head of its own
+}
+
+TEST(PlayerChart, PhrasesStartThirtySecondsApartAndNotNearTheEnd) {
+  // A strum head every 10 rows from row 0, frets 1 and 3 by turns: phrases at rows 120 and 420.
+  std::vector<std::string> rows(700, "00000");
+  for (int r = 0; r < 700; r += 10) rows[r] = (r / 10) % 2 ? "00700" : "70000";
+  PhraseSeed seed;
+  const PartChart chart = build_part(rows_from(rows), 691, seed);
+  EXPECT_EQ(chart.phrases, 2);
+  EXPECT_EQ(seed.next(), 18155) << "two values drawn before: 56211 and 3282, then this one";
+}
+
+TEST(PlayerMidi, TimesFollowTempoAndMetronomeAndSustainsNeedTwoRows) {
+  constexpr uint16_t DIVISION = 480;  // 500 ms per quarter by default: 480 ticks = 500 ms
+  MidiEvents tempo, lead;
+  put_time_signature(tempo, 960, 36);  // from 1000 ms on, times stretch by 36 / 24
+  put_note(lead, 480, 96, 144);        // 500 ms, 150 ms long: a head only
+  put_note(lead, 1920, 97, 240);       // 1000 + 1.5 x 1000 = 2500 ms, 375 ms long: three rows
+  TempFolder folder;
+  ASSERT_TRUE(write_bytes(folder.file("notes.mid"), midi_file(DIVISION, {tempo, lead})));
+  const MidiNotes notes = read_midi_notes(folder.file("notes.mid"), 0x3);
+  ASSERT_EQ(notes.notes.size(), 2u);
+  EXPECT_EQ(notes.notes[0].start_ms, 500);
+  EXPECT_EQ(notes.notes[1].start_ms, 2500);
+  EXPECT_EQ(notes.notes[1].length_ms, 375);
+  EXPECT_EQ(difficulty_mask(read_midi_notes(folder.file("notes.mid"), 0x7)), 1u << EXPERT);
+  PhraseSeed seed;
+  const PartRows rows = lay_out_part(notes, EXPERT, 0x3);
+  const PartChart chart = build_part(rows, rows.last_row, seed);
+  ASSERT_EQ(chart.heads.size(), 2u);
+  EXPECT_EQ(chart.heads[0].row, 55);
+  EXPECT_EQ(chart.heads[0].sustain_end[0], -1);
+  EXPECT_EQ(chart.heads[1].row, 75);
+  EXPECT_EQ(chart.heads[1].sustain_end[1], 77);
+}
+
+void song(const fs::path& folder, const std::string& name) {
+  fs::create_directories(folder);
+  const std::string ini = "[song]\nname=" + name + "\nartist=Tester\n";
+  ASSERT_TRUE(write_bytes((folder / "song.ini").string(), ini.data(), ini.size()));
+}
+
+TEST(PlayerMenus, SongListOrderAndTitleLines) {
+  // Packs first by title, loose songs last, each by name: z, y, a, b.
+  TempFolder songs;
+  song(songs.path / "loose_b", "b");
+  song(songs.path / "loose_a", "a");
+  song(songs.path / "pack_one" / "z", "z");
+  song(songs.path / "pack_two" / "y", "y");
+  ASSERT_TRUE(write_bytes((songs.path / "pack_one" / "title.txt").string(), "P1\n", 3));
+  ASSERT_TRUE(write_bytes((songs.path / "pack_two" / "title.txt").string(), "P2\n", 3));
+  const std::vector<ListedSong> list = list_songs(songs.path);
+  ASSERT_EQ(list.size(), 4u);
+  EXPECT_EQ(list[0].name + list[1].name + list[2].name + list[3].name, "zyab");
+  // Device line, "P1", z, "P2", y, an empty group line for the loose songs, a.
+  EXPECT_EQ(title_line_y(list, 0), 16 + 50 * 2);
+  EXPECT_EQ(title_line_y(list, 1), 16 + 50 * 4);
+  EXPECT_EQ(title_line_y(list, 2), 16 + 50 * 6);
+  EXPECT_EQ(difficulty_row(0x0C, 0, EXPERT), 1);  // HARD, EXPERT, 3 KEYS SPECIAL
+  EXPECT_EQ(difficulty_row(0x0C, 0, EASY), -1);
+}
+
+TEST(PlayerScoring, MultiplierStepsAndTheMeterEmptying) {
+  std::vector<Judged> hits(31, Judged{0, 1, false, 0});
+  const Outcome perfect = judge_outcome(hits, 31, false);
+  EXPECT_EQ(perfect.final_multiplier, 4);
+  // 10 hits at x1, 10 at x2, 10 at x3, one at x4, 15 half-points times factor 3 each.
+  EXPECT_EQ(perfect.strum_score, 45 * (10 + 20 + 30 + 4));
+  std::vector<Judged> misses(50, Judged{0, 0, true, 0});
+  for (size_t i = 0; i < misses.size(); ++i) misses[i].chart_ms = static_cast<double>(i);
+  EXPECT_EQ(judge_outcome(misses, 50, false).fails_at_chart_ms, 39) << "8 misses to 32, then 32 more";
+  EXPECT_LT(judge_outcome(misses, 50, true).fails_at_chart_ms, 0) << "Training never fails";
+  EXPECT_EQ(stars_for(95, 1), 5);
+  EXPECT_EQ(stars_for(65, 1), 2);
+  EXPECT_EQ(stars_for(0, 2), 0);
+}
+
+}  // namespace

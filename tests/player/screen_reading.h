@@ -1,0 +1,65 @@
+// What the player reads off the game's window: which screen is up, the numbers and stars of
+// the results, the multiplier shown during play and the rock meter's needle.
+#pragma once
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/support/x_session.h"
+
+using Probe = std::function<bool(const Capture&)>;
+
+// Colours as the programs put them on the screen (Colour32 0xAABBGGRR of the front end).
+constexpr Rgb SELECTED = {0, 255, 0};      // 0xFF00FF00, a highlighted line
+constexpr Rgb HINT_GREEN = {0, 240, 0};    // 0xFF00F000, the F1 box
+constexpr Rgb HINT_RED = {240, 0, 0};      // 0xFF0000F0, the F2 box; "Song Failed!!!"
+constexpr Rgb TEXT = {240, 240, 240};      // 0xFFF0F0F0
+constexpr Rgb NOTICE = {240, 240, 0};      // 0xFF00F0F0, screen titles
+constexpr Rgb NEW_PLACE = {64, 240, 0};    // 0xFF00F040, a new hall of fame place
+constexpr Rgb OUTCOME = {16, 240, 0};      // 0xFF00F010, the two-player outcome line
+
+// ---- Screens ----------------------------------------------------------------------------
+
+Probe main_menu(int item);
+Probe sound_options(int row);
+Probe input_options(int row);
+bool keyboard_definition_confirm(const Capture& s);  // all ten keys taken, F1 confirms
+// The song list with the highlighted title drawn at y (see menu_route's list layout).
+Probe song_list(int title_y);
+Probe instrument_list(int choice);
+Probe difficulty_list(int row);
+bool results_one_player(const Capture& s);
+bool results_two_players(const Capture& s);
+bool song_failed(const Capture& s);  // the results' title in red
+bool hall_of_fame(const Capture& s);  // with a new place
+
+// ---- Numbers ----------------------------------------------------------------------------
+
+// Digits of the menu text size, learnt from a screen that shows them (16 x 24 cells).
+class Digits {
+ public:
+  static constexpr int CELL_W = 16, CELL_H = 24;
+  void learn(int digit, const Capture& s, int x, int y, Rgb ink);
+  bool complete() const;
+  // The digits drawn from (x, y) on in ink, up to the first cell that is no digit.
+  std::string read(const Capture& s, int x, int y, Rgb ink) const;
+  // The digit of a large centred line (16 x 32 cells) at (x, y), of those in candidates.
+  int read_large(const Capture& s, int x, int y, Rgb ink, const std::vector<int>& candidates) const;
+
+ private:
+  std::vector<bool> glyph_[10];
+};
+
+// Whether the menu-size cell at (x, y) holds no ink, and how many of its pixels differ
+// between two screens.
+bool cell_blank(const Capture& s, int x, int y, Rgb ink);
+int cell_mismatch(const Capture& a, const Capture& b, int x, int y, Rgb ink);
+
+// The results' stars of one player: large stars centred on centre_x at y = 272.
+int count_stars(const Capture& s, int centre_x);
+
+// The multiplier shown beside the single player's score during play (1 to 4), 0 if unclear.
+int shown_multiplier(const Capture& s);
+
+// The single player's rock meter (0 to 128) from its needle's angle, -1 if none is seen.
+int shown_meter(const Capture& s);
