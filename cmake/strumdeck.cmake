@@ -17,8 +17,10 @@ add_library(sd_options INTERFACE)
 target_compile_options(sd_options INTERFACE -Wall -Wextra -Wno-unused-parameter)
 target_compile_definitions(sd_options INTERFACE NO_SDL_GLEXT)
 target_include_directories(sd_options INTERFACE ${PROJECT_SOURCE_DIR})
+# Sanitizer builds: every report ends the run (no recovery), so a test that triggers one fails.
 if(STRUMDECK_SANITIZE STREQUAL "address")
-  target_compile_options(sd_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer)
+  target_compile_options(sd_options INTERFACE -fsanitize=address,undefined
+    -fno-sanitize-recover=all -fno-omit-frame-pointer)
   target_link_options(sd_options INTERFACE -fsanitize=address,undefined)
 elseif(STRUMDECK_SANITIZE STREQUAL "thread")
   target_compile_options(sd_options INTERFACE -fsanitize=thread)

@@ -8,14 +8,11 @@ jobs=$(nproc)
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$jobs"
 
-# Tests that open no window also run under AddressSanitizer and UndefinedBehaviorSanitizer.
-# The demo songs are generated (and tested) by the main build only.
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSTRUMDECK_SANITIZE=address \
-  -DSTRUMDECK_BENCH=OFF -DSTRUMDECK_DEMO_SONGS=OFF >/dev/null
-cmake --build build-asan -j"$jobs"
-(cd build-asan && ctest -LE window -j"$jobs" --output-on-failure --timeout 600 | tail -n 3)
+# The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer.
+./scripts/asan.sh
 
-# The thread hand-overs (stream reader, audio queue) under ThreadSanitizer.
+# The threaded tests (stream reader, audio hand-over, worker, frame clock, online link) under
+# ThreadSanitizer.
 ./scripts/headless.sh ./scripts/tsan.sh | tail -n 3
 
 # Every reader of outside input under libFuzzer, a minute each.
