@@ -14,15 +14,15 @@ mapfile -t targets < <(ctest -L tsan -N 2>/dev/null | sed -n 's/^ *Test *#[0-9]*
 [[ ${#targets[@]} -gt 0 ]] || { echo "tsan.sh: no tests labelled tsan" >&2; exit 1; }
 cmake --build . -j"$jobs" --target "${targets[@]}"
 # halt_on_error: the first race fails the test at once with the sanitizer's exit status. Reports
-# also go to files, one per reporting process, and any file fails the run. The suppressions are
-# for system libraries only (see the file). The tests with a window draw through Mesa's llvmpipe,
+# also go to files, one per reporting process, and any file fails the run; nothing is suppressed.
+# The tests with a window draw through Mesa's llvmpipe,
 # whose worker threads hand over through futexes the sanitizer cannot see: LP_NUM_THREADS=0 has
 # it rasterize on the drawing thread, so the only threads left are the game's and SDL's.
 reports=$build/sanitizer-reports
 rm -rf "$reports" && mkdir -p "$reports"
 status=0
 LP_NUM_THREADS=0 \
-TSAN_OPTIONS="halt_on_error=1 suppressions=$root/scripts/tsan.supp log_path=$reports/tsan ${TSAN_OPTIONS:-}" \
+TSAN_OPTIONS="halt_on_error=1 log_path=$reports/tsan ${TSAN_OPTIONS:-}" \
   ctest -L tsan -j"$jobs" --output-on-failure || status=1
 shopt -s nullglob
 found=("$reports"/*)
