@@ -13,6 +13,7 @@ constexpr double PASSED_MS = 4 * ROW_MS + 20;  // a row with an unhit head is mi
 struct Strum {
   int32_t row;
   uint32_t frets;
+  bool pick;          // false on a row of hold heads: fretting alone plays them
   double at;          // audio ms
   double release_at;  // audio ms: the last sustain has left the window
 };
@@ -50,7 +51,7 @@ class Planner {
       const double at = audio(strike);
       const double release = last_body >= 0 ? audio(static_cast<double>(last_body) * ROW_MS + SUSTAIN_TAIL_MS)
                                             : at + NOTE_RELEASE_MS;
-      strums.push_back({h.row, play, at, release});
+      strums.push_back({h.row, play, h.strum, at, release});
     }
     return strums;
   }
@@ -63,8 +64,12 @@ class Planner {
       const Strum& s = strums[i];
       const double fret_at = s.at - FRET_LEAD_MS;
       set_frets(fret_at, s.frets, s.row);
-      key(s.at, keys_.pick, true, s.row);
-      key(s.at + PICK_HOLD_MS, keys_.pick, false, s.row);
+      // A strum on a hold head the frets have already played finds no head once that row has
+      // left the window: a bad strum that breaks the streak.
+      if (s.pick) {
+        key(s.at, keys_.pick, true, s.row);
+        key(s.at + PICK_HOLD_MS, keys_.pick, false, s.row);
+      }
       const double next_fret_at = i + 1 < strums.size() ? strums[i + 1].at - FRET_LEAD_MS
                                                         : std::numeric_limits<double>::infinity();
       double end = std::min(s.release_at, next_fret_at);
