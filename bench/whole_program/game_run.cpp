@@ -23,19 +23,6 @@ std::string read_text(const std::string& path) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-// utime + stime of a /proc stat file, in clock ticks.
-long stat_ticks(const std::string& stat_file) {
-  const std::string text = read_text(stat_file);
-  const size_t name_end = text.rfind(')');
-  if (name_end == std::string::npos) return 0;
-  std::istringstream fields(text.substr(name_end + 2));
-  std::string field;
-  long ticks = 0;
-  for (int i = 3; i <= 15 && fields >> field; ++i)  // field 3 is the state
-    if (i == 14 || i == 15) ticks += std::stol(field);
-  return ticks;
-}
-
 long long monotonic_ns() {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
@@ -43,8 +30,6 @@ long long monotonic_ns() {
 }
 
 }  // namespace
-
-double ticks_to_seconds(long ticks) { return static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK)); }
 
 bool GameRun::fail(const std::string& what) {
   error_ = fs::path(options_.program).filename().string() + ": " + what + " (output in " + options_.artefacts + ")";
@@ -128,20 +113,7 @@ bool GameRun::press(unsigned long keysym, const Probe& probe, const std::string&
   return wait_for(probe, what, 1);
 }
 
-CpuTicks GameRun::cpu() const {
-  CpuTicks split;
-  const std::string own = std::to_string(game_.pid());
-  std::error_code error;
-  for (const auto& task : fs::directory_iterator("/proc/" + own + "/task", error)) {
-    const long ticks = stat_ticks((task.path() / "stat").string());
-    const std::string name = read_text((task.path() / "comm").string());
-    if (task.path().filename() == own)
-      split.main += ticks;
-    else
-      (name.rfind("llvmpipe", 0) == 0 ? split.renderer : split.others) += ticks;
-  }
-  return split;
-}
+CpuTicks GameRun::cpu() const { return process_cpu_ticks(game_.pid()); }
 
 long GameRun::status_kb(const char* field) const {
   std::ifstream in("/proc/" + std::to_string(game_.pid()) + "/status");

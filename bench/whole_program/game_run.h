@@ -11,19 +11,11 @@
 #include <vector>
 
 #include "tests/support/temp_folder.h"
+#include "tests/support/process_cpu.h"
 #include "tests/support/x_session.h"
 
 using Probe = std::function<bool(const Capture&)>;
 
-// CPU time in clock ticks: the main thread's, Mesa's software renderer threads' ("llvmpipe-N")
-// and every other thread's (song worker, audio, timer, disk reader).
-struct CpuTicks {
-  long main = 0, renderer = 0, others = 0;
-  long total() const { return main + renderer + others; }
-  long ours() const { return main + others; }
-  CpuTicks operator-(const CpuTicks& b) const { return {main - b.main, renderer - b.renderer, others - b.others}; }
-};
-double ticks_to_seconds(long ticks);
 
 // What the program counted while songs ran, written at its exit.
 struct PlayCounters {

@@ -8,58 +8,19 @@
 // of both programs while connected and idle is logged, never judged.
 #include <signal.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "tests/online/two_programs_support.h"
+#include "tests/support/process_cpu.h"
 
 namespace {
-
-// The CPU time so far, in clock ticks (utime + stime of a /proc stat file).
-long cpu_ticks(const std::string& stat_file) {
-  std::ifstream in(stat_file);
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const size_t name_end = text.rfind(')');
-  if (name_end == std::string::npos) return 0;
-  std::istringstream fields(text.substr(name_end + 2));
-  std::string field;
-  long ticks = 0;
-  for (int i = 3; i <= 15 && fields >> field; ++i)  // field 3 is the state
-    if (i == 14 || i == 15) ticks += std::stol(field);
-  return ticks;
-}
-
-// A process's CPU ticks: its main thread's, Mesa's software renderer threads' ("llvmpipe-N")
-// and those of all its other threads.
-struct CpuSplit {
-  long main = 0, renderer = 0, others = 0;
-};
-
-CpuSplit cpu_split(pid_t pid) {
-  CpuSplit split;
-  const fs::path tasks = "/proc/" + std::to_string(pid) + "/task";
-  std::error_code error;
-  for (const auto& task : fs::directory_iterator(tasks, error)) {
-    const long ticks = cpu_ticks((task.path() / "stat").string());
-    std::ifstream comm(task.path() / "comm");
-    std::string name;
-    std::getline(comm, name);
-    if (task.path().filename() == std::to_string(pid))
-      split.main += ticks;
-    else
-      (name.rfind("llvmpipe", 0) == 0 ? split.renderer : split.others) += ticks;
-  }
-  return split;
-}
 
 // Percent of one core each program used over `seconds`, split into the main thread (the
 // screens), the software renderer's threads and the others (network, audio, timer, loader).
 void report_idle_cpu(Program& server, Program& client, int seconds) {
   Program* programs[2] = {&server, &client};
-  CpuSplit before[2], after[2];
-  for (int i = 0; i < 2; ++i) before[i] = cpu_split(programs[i]->process().pid());
+  CpuTicks before[2], after[2];
+  for (int i = 0; i < 2; ++i) before[i] = process_cpu_ticks(programs[i]->process().pid());
   sleep_ms(seconds * 1000);
-  for (int i = 0; i < 2; ++i) after[i] = cpu_split(programs[i]->process().pid());
+  for (int i = 0; i < 2; ++i) after[i] = process_cpu_ticks(programs[i]->process().pid());
   const double scale = 100.0 / (static_cast<double>(sysconf(_SC_CLK_TCK)) * seconds);
   for (int i = 0; i < 2; ++i) {
     const double main = (after[i].main - before[i].main) * scale;
