@@ -18,10 +18,9 @@ cmake --build build -j"$jobs"
 # Every reader of outside input under libFuzzer, a minute each.
 ./scripts/fuzz.sh 60
 
-# The scripted player's runs (label player, 11 minutes) do not yet pass steadily: some perfect
-# runs lose their streak, and strumdeck-gl drops notes when frames pass 20 ms. Run them with
-# ctest -L player in build.
-(cd build && ../scripts/headless.sh ctest -LE player -j"$jobs" --output-on-failure --timeout 600)
+# Everything else, the scripted player's runs included (label player: both programs played
+# through the keyboard, about 11 minutes with no other test beside them).
+(cd build && ../scripts/headless.sh ctest -j"$jobs" --output-on-failure --timeout 600)
 
 # The benchmarks and the whole-program figures, briefly.
 ./scripts/bench.sh --quick

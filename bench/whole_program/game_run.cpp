@@ -5,6 +5,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -121,6 +122,22 @@ long GameRun::status_kb(const char* field) const {
   for (std::string line; std::getline(in, line);)
     if (line.rfind(key, 0) == 0) return std::stol(line.substr(key.size()));
   return -1;
+}
+
+long GameRun::mapped_rss_kb(const std::vector<std::string>& file_parts) const {
+  std::ifstream in("/proc/" + std::to_string(game_.pid()) + "/smaps");
+  long kb = 0;
+  bool counted = false;  // the mapping whose lines follow is one of the files asked for
+  for (std::string line; std::getline(in, line);) {
+    const std::string first = line.substr(0, line.find(' '));
+    if (first.find('-') != std::string::npos && first.find(':') == std::string::npos) {  // "start-end perms ..."
+      counted = std::any_of(file_parts.begin(), file_parts.end(),
+                            [&line](const std::string& part) { return line.find(part) != std::string::npos; });
+    } else if (counted && line.rfind("Rss:", 0) == 0) {
+      kb += std::stol(line.substr(4));
+    }
+  }
+  return kb;
 }
 
 int GameRun::stop(int timeout_ms) {

@@ -61,6 +61,8 @@ class GameRun {
   CpuTicks cpu() const;
   // A kB field of /proc/<pid>/status ("VmHWM", "VmRSS"), or -1.
   long status_kb(const char* field) const;
+  // Resident kB of the mappings of files whose path holds one of file_parts, or 0.
+  long mapped_rss_kb(const std::vector<std::string>& file_parts) const;
   // SIGTERM, then the exit status (-1 when it did not end within timeout_ms or died by a signal).
   int stop(int timeout_ms);
   PlayCounters counters() const;

@@ -93,6 +93,7 @@ SongPlay ScriptedPlayer::play(const fs::path& song, const Playing& playing, bool
   const Probe results = [](const Capture& s) { return results_one_player(s) || song_failed(s); };
   if (!run_.wait_for(results, "results", SONG_END_TIMEOUT_MS)) return result;
   result.peak_kb = run_.status_kb("VmHWM");
+  result.mesa_kb = run_.mapped_rss_kb({"libLLVM", "/dri/"});
   result.failed = song_failed(run_.last_screen());
   run_.keep("results");
   leave_results();

@@ -15,6 +15,7 @@ struct SongPlay {
   double seconds = 0;     // wall time from the song's first audio to its last key action
   CpuTicks cpu;           // over the same time
   long peak_kb = -1;      // VmHWM once the results are shown
+  long mesa_kb = -1;      // of the resident memory then, the pages of Mesa's libraries
 };
 
 class ScriptedPlayer {

@@ -112,6 +112,40 @@ double median(std::vector<double> v) {
   return v.empty() ? -1 : v[v.size() / 2];
 }
 
+// Start-up and peak memory of a bare SDL OpenGL window: what no OpenGL program here goes below.
+struct Floor {
+  std::vector<double> startup_ms;
+  long peak_kb = -1;
+  long mesa_kb = -1;  // of it, the pages of Mesa's libraries
+};
+
+Floor measure_gl_floor(const Mode& mode, const std::string& out) {
+  Floor f;
+  GameOptions o;
+  o.program = BARE_GL_WINDOW;
+  o.first_present_probe = FIRST_PRESENT_PROBE;
+  o.artefacts = out + "/bare_gl_window";
+  o.extra_env = mode.env;
+  for (int i = 0; i < 1 + mode.extra_starts; ++i) {
+    GameRun run(o);
+    if (!run.start()) return f;
+    f.startup_ms.push_back(run.startup(10000).presented_ms);
+    sleep_ms(2000);  // a hundred frames presented
+    f.peak_kb = std::max(f.peak_kb, run.status_kb("VmHWM"));
+    f.mesa_kb = run.mapped_rss_kb({"libLLVM", "/dri/"});
+    run.stop(10000);
+  }
+  return f;
+}
+
+void print_gl_floor(const Floor& f) {
+  std::printf("| bare SDL OpenGL window | start-up to the first presented frame (median of %zu); peak resident "
+              "memory after 100 frames (%.1f MB of it Mesa's libraries' pages) | %.1f ms; %.1f MB | - | Mesa's floor under "
+              "strumdeck-gl |\n",
+              f.startup_ms.size(), f.mesa_kb / 1024.0, median(f.startup_ms), f.peak_kb / 1024.0);
+  std::fflush(stdout);
+}
+
 double percent_of_core(long ticks, double seconds) { return 100.0 * ticks_to_seconds(ticks) / seconds; }
 
 double per_minute(long ticks, double seconds) { return 60.0 * ticks_to_seconds(ticks) / seconds; }
@@ -151,8 +185,9 @@ void print_figures(const Program& p, const Figures& f) {
               f.play.failed ? "failed" : "finished", f.play.seconds, verdict(!f.play.failed));
   std::printf("| %s | audio underruns while playing | %ld | 0 | %s |\n", p.name, f.counters.audio_underruns,
               verdict(f.counters.audio_underruns == 0));
-  std::printf("| %s | peak resident memory while playing (VmHWM) | %.1f MB | %.0f MB | %s |\n", p.name, peak_mb,
-              p.peak_budget_mb, verdict(peak_mb <= p.peak_budget_mb));
+  std::printf("| %s | peak resident memory while playing (VmHWM; at the end %.1f MB of it Mesa's libraries' pages) "
+              "| %.1f MB | %.0f MB | %s |\n",
+              p.name, f.play.mesa_kb / 1024.0, peak_mb, p.peak_budget_mb, verdict(peak_mb <= p.peak_budget_mb));
   std::fflush(stdout);
 }
 
@@ -208,6 +243,7 @@ int main(int argc, char** argv) {
       print_figures(p, f);
     else
       complete = false;
+    if (std::strcmp(p.name, "strumdeck-gl") == 0) print_gl_floor(measure_gl_floor(mode, out));
   }
   return complete ? 0 : 1;
 }

@@ -27,7 +27,7 @@ double AudioClock::now_ms() {
   }
   const long frames = std::max<long>(0, size_ / BYTES_PER_FRAME - device_.buffer_frames);
   const double since = std::chrono::duration<double, std::milli>(now - grown_).count();
-  return frames * 1000.0 / device_.rate + std::min(since, buffer_ms());
+  return frames * 1000.0 / device_.rate + std::min(since, 2 * buffer_ms());
 }
 
 double AudioClock::idle_ms() const {

@@ -18,8 +18,10 @@ class AudioClock {
   // Removes the file, so that the next device to open it starts the clock from 0.
   void restart();
   // Milliseconds of audio the device has taken since it opened, counted from the file's
-  // size without its one leading buffer of silence and carried on by the wall clock until
-  // the next buffer is due; -1 while there is no file.
+  // size without its one leading buffer of silence and carried on by the wall clock for up to
+  // two buffers, as the game's own 20 ms ticks carry its song clock on when the device writes
+  // late; -1 while there is no file. The growth is timed when a call sees it: call this every
+  // few ms.
   double now_ms();
   // Milliseconds since the file last grew: the device has closed once this is large.
   double idle_ms() const;

@@ -6,13 +6,15 @@
 
 #include "tests/player/chart_model.h"
 
-// A head is struck this far into its row. The strike line sits 200 ms after the row's start;
-// the judge sees a key one 20 ms frame late, on a position rounded down by up to 23 ms, so it
-// takes a key that comes 143 to 350 ms into the row. The song clock runs up to about 40 ms
-// ahead of the audio (its ticks are a little faster than the disk driver, and come in 20 ms
-// steps), but falls behind it whenever the game drops frames: the strike sits late in the
-// window, with 65 ms to spare early and 142 ms late.
-constexpr double STRIKE_MS = 285;
+// A head is struck this far into its row. The judge takes a head whose row began 100 to
+// 350 ms before its song position, rounded down to 23 ms: at least 123 to 350 ms. It judges a
+// key on the position of the frame before the one that sees it, up to 20 ms old, and that
+// position lags the audio by up to 66 ms more: the song clock is set to the audio's position
+// rounded down to 20 ms at each 2 s resync, and this tool's clock runs up to one buffer ahead
+// of the device's count. So a key at audio time t lands 0 to 86 ms earlier on the song clock,
+// and 20 ms more for each tick the game lost since the resync. Struck at 270 ms, a key lands
+// 184 to 270 ms into its row: 61 ms (three lost ticks) to spare early, 80 ms late.
+constexpr double STRIKE_MS = 270;
 constexpr double FRET_LEAD_MS = 30;   // frets go down this long before the strum
 constexpr double PICK_HOLD_MS = 50;   // the strum key is held for more than two 20 ms frames
 constexpr double NOTE_RELEASE_MS = 120;     // a head without sustain lets its frets go after this

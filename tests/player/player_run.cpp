@@ -35,6 +35,10 @@ constexpr int PCM_DIGITS_X = 80 + 12 * Digits::CELL_W, PCM_DIGITS_Y = 144;  // "
 constexpr double END_LOOK_MS = 700;  // after the last head row: its miss or hit is judged
 constexpr int METER_LOOK_EVERY_MS = 300;
 constexpr double QUIET_BEFORE_LOOK_MS = 150;  // no capture when a key is due this soon
+constexpr double JUST_GROWN_MS = 5;           // a capture only this soon after the audio file grew
+// The audio file is looked at this often, so that its growth, and with it the song position,
+// is timed to within 2 ms.
+constexpr int POLL_MS = 2;
 constexpr int SCORE_ENTRY_COUNT = 128, SCORE_ENTRY_SIZE = 428, SCORE_TEXT = 32;
 constexpr int SCORE_HALL_OFFSET = 68, HALL_DIFFICULTY_SIZE = 72, HALL_STARS_SIZE = 24, HALL_MIN_STARS = 3;
 
@@ -266,7 +270,8 @@ void Lane::perform(const RunSpec& run, const std::vector<KeyAction>& actions, do
       const double now = clock.now_ms();
       if (now >= ms) return true;
       if (clock.idle_ms() > 3000 || !game_.running()) return false;
-      if (run.watch_meter && one && ms - now > QUIET_BEFORE_LOOK_MS &&
+      // A capture takes a few ms: taken just after the file grew, it delays seeing no growth.
+      if (run.watch_meter && one && ms - now > QUIET_BEFORE_LOOK_MS && clock.idle_ms() < JUST_GROWN_MS &&
           Clock::now() - last_look > std::chrono::milliseconds(METER_LOOK_EVERY_MS)) {
         last_look = Clock::now();
         const Capture s = x_.capture();
@@ -274,8 +279,7 @@ void Lane::perform(const RunSpec& run, const std::vector<KeyAction>& actions, do
         if (meter >= 0) r.meters.push_back(meter);
         if (meter >= 0 && meter <= 8) shot(s, "meter_low");
       } else {
-        // Sleeps to just before the moment, so that two lanes' waits cost the games little.
-        sleep_ms(std::clamp(static_cast<int>(ms - now) - 3, 1, 50));
+        sleep_ms(POLL_MS);
       }
     }
   };
