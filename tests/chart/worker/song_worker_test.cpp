@@ -58,7 +58,10 @@ std::vector<int16_t> single_player_mix(const std::vector<int16_t>& t1, const std
   if (t3) n = std::min(n, t3->size());
   std::vector<int16_t> out(n);
   for (size_t i = 0; i < n; ++i) {
-    int32_t v = (t1[i] >> shift1) + (t2[i] >> 1) + (t3 ? (*t3)[i] >> 1 : 0);
+    // Spelled out for a silent track: GCC 12 at -O3 vectorizes this shift of a 16-bit value in
+    // 16-bit lanes and shifts by 16 as by 0.
+    const int32_t first = shift1 >= 16 ? (t1[i] < 0 ? -1 : 0) : t1[i] >> shift1;
+    int32_t v = first + (t2[i] >> 1) + (t3 ? (*t3)[i] >> 1 : 0);
     out[i] = clamp16(v);
   }
   return out;
