@@ -22,5 +22,5 @@ cmake --build build -j"$jobs"
 # through the keyboard, about 11 minutes with no other test beside them).
 (cd build && ../scripts/headless.sh ctest -j"$jobs" --output-on-failure --timeout 600)
 
-# The benchmarks and the whole-program figures, briefly.
-./scripts/bench.sh --quick
+# The benchmarks and the whole-program figures, briefly, from the build above.
+./scripts/bench.sh --quick --in build

@@ -185,9 +185,10 @@ void print_figures(const Program& p, const Figures& f) {
               f.play.failed ? "failed" : "finished", f.play.seconds, verdict(!f.play.failed));
   std::printf("| %s | audio underruns while playing | %ld | 0 | %s |\n", p.name, f.counters.audio_underruns,
               verdict(f.counters.audio_underruns == 0));
-  std::printf("| %s | peak resident memory while playing (VmHWM; at the end %.1f MB of it Mesa's libraries' pages) "
-              "| %.1f MB | %.0f MB | %s |\n",
-              p.name, f.play.mesa_kb / 1024.0, peak_mb, p.peak_budget_mb, verdict(peak_mb <= p.peak_budget_mb));
+  char mesa[64] = "";
+  if (f.play.mesa_kb > 0) std::snprintf(mesa, sizeof mesa, "; at the end %.1f MB of it Mesa's libraries' pages", f.play.mesa_kb / 1024.0);
+  std::printf("| %s | peak resident memory while playing (VmHWM%s) | %.1f MB | %.0f MB | %s |\n", p.name, mesa, peak_mb,
+              p.peak_budget_mb, verdict(peak_mb <= p.peak_budget_mb));
   std::fflush(stdout);
 }
 
