@@ -22,6 +22,7 @@
 #include "platform/os_sockets.h"
 #include "platform/os_threads.h"
 #include "tests/support/default_settings.h"
+#include "tests/support/loopback_port.h"
 
 namespace {
 
@@ -336,16 +337,6 @@ constexpr int32_t FIRST_ROW = 100;
 
 uint16_t row_pattern(int32_t player, int32_t row) {
   return static_cast<uint16_t>(((player + 1) << 12) | (row & 0x0FFF));
-}
-
-// A port on loopback that nothing listens on now.
-uint16_t free_loopback_port() {
-  for (uint16_t port = static_cast<uint16_t>(30000 + getpid() % 20000);; ++port) {
-    SOCKET s = tcp_socket();
-    const bool free = bind_and_listen(s, port, 1) == 0;
-    closesocket(s);
-    if (free) return port;
-  }
 }
 
 // Ticks the link every frame until done says yes; false after STAGE_LIMIT_MS.

@@ -24,16 +24,6 @@ bool readable_within(SOCKET s, int32_t limit_ms) {
 
 }  // namespace
 
-uint16_t free_loopback_port() {
-  SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a = loopback_address(0);
-  socklen_t size = sizeof a;
-  bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  getsockname(s, reinterpret_cast<sockaddr*>(&a), &size);
-  close(s);
-  return ntohs(a.sin_port);
-}
-
 bool RawPeer::connect_to(uint16_t port) {
   socket = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in a = loopback_address(port);

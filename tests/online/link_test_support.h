@@ -13,6 +13,7 @@
 #include "library/song_library.h"
 #include "online/link_state.h"
 #include "online/online_game.h"
+#include "tests/support/loopback_port.h"
 
 constexpr uint32_t LOOPBACK = 0x7F000001;
 
@@ -52,8 +53,6 @@ inline bool tick_until(const std::function<bool()>& done, int64_t limit_ms = 100
   return false;
 }
 
-// A port nothing listens on at the moment.
-uint16_t free_loopback_port();
 
 inline SongMessage song_message(const char* title, const char* artist) {
   SongMessage m{};

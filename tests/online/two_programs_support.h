@@ -19,6 +19,7 @@
 
 #include "library/save_files.h"
 #include "tests/gameplay/play_frames/demo_song.h"
+#include "tests/support/loopback_port.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/x_session.h"
 // The key names only (macros); the X connection is the support file's.
@@ -32,21 +33,6 @@ inline constexpr char SONG_ARTIST[] = "The Scripted Player";
 inline constexpr uint32_t LOOPBACK = 0x7F000001;
 
 inline void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
-// A port nobody listens on right now: the kernel's pick for a socket bound to port 0.
-inline uint16_t free_port() {
-  const int s = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(LOOPBACK);
-  socklen_t size = sizeof a;
-  uint16_t port = 0;
-  if (bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-      getsockname(s, reinterpret_cast<sockaddr*>(&a), &size) == 0)
-    port = ntohs(a.sin_port);
-  close(s);
-  return port;
-}
 
 // Colours as the programs put them on the screen (Colour32 0xAABBGGRR of the front end).
 inline constexpr Rgb SELECTED = {0, 255, 0};     // 0xFF00FF00, a highlighted menu line
@@ -247,7 +233,7 @@ inline bool server_starts_song(Program& server, Program& client) {
 // Both programs started on their own folders with the demo song marked for online play, through
 // their menus until the server shows its online list and the client the server's name.
 inline bool start_and_join(Program& server, Program& client) {
-  const uint16_t port = free_port();
+  const uint16_t port = free_loopback_port();
   if (port == 0) return false;
   for (Program* p : {&server, &client}) {
     if (p->folder().empty()) return false;
