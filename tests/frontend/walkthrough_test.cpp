@@ -12,12 +12,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -26,6 +24,7 @@
 #include "library/save_files.h"
 #include "tests/chart/midi_writer.h"
 #include "tests/chart/worker/worker_harness.h"
+#include "tests/player/screen_reading.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/x_session.h"
 // The key names only (macros); the X connection is the support file's.
@@ -114,107 +113,17 @@ class AudioClock {
   Clock::time_point grown_;
 };
 
-// ---- Screens ------------------------------------------------------------------------------
+// ---- Screens only the walk looks for -------------------------------------------------------
 
 // Colours as the programs put them on the screen (Colour32 0xAABBGGRR of the front end).
-constexpr Rgb SELECTED = {0, 255, 0};      // 0xFF00FF00, the highlighted menu line
-constexpr Rgb HINT_GREEN = {0, 240, 0};    // 0xFF00F000, the F1 box; the pause menu's line
-constexpr Rgb HINT_RED = {240, 0, 0};      // 0xFF0000F0, the F2 box
-constexpr Rgb TEXT = {240, 240, 240};      // 0xFFF0F0F0
-constexpr Rgb NOTICE = {240, 240, 0};      // 0xFF00F0F0, screen titles
-constexpr Rgb HEADING = {144, 144, 255};   // 0xFFFF9090, the song list's device line
-constexpr Rgb NEW_PLACE = {64, 240, 0};    // 0xFF00F040, a new hall of fame place
-constexpr Rgb ROW_GREY = {192, 192, 192};  // 0xFFC0C0C0, the other difficulty rows
-constexpr Rgb TITLE_BAND = {0, 0, 240};    // 0xFFF00000 behind the title lines
-// ---- Reading numbers off the screen -------------------------------------------------------
-
-// A menu-size text cell (text size 2): 16 x 24 pixels. Digits are learnt from the sound
-// options screen, whose "PCM Volume" row the walk steps through 100, 90, ... 20: the same font
-// and renderer draw every number, and at whole-pixel positions a glyph is drawn alike anywhere.
-constexpr int CELL_W = 16, CELL_H = 24;
-constexpr int MIN_INK = 8;        // fewer lit pixels: an empty cell
-constexpr int MAX_MISMATCH = 12;  // more differing pixels: not this digit
-
-using Cell = std::vector<bool>;
-
-Cell read_cell(const Capture& s, int x, int y, Rgb ink) {
-  Cell cell(CELL_W * CELL_H);
-  for (int py = 0; py < CELL_H; ++py)
-    for (int px = 0; px < CELL_W; ++px) cell[py * CELL_W + px] = s.is(x + px, y + py, ink);
-  return cell;
-}
-
-int ink_count(const Cell& c) { return static_cast<int>(std::count(c.begin(), c.end(), true)); }
-
-int mismatch(const Cell& a, const Cell& b) {
-  int n = 0;
-  for (size_t i = 0; i < a.size(); ++i) n += a[i] != b[i];
-  return n;
-}
-
-struct Digits {
-  Cell glyph[10];
-  bool known[10] = {};
-
-  void learn(int digit, const Cell& c) {
-    glyph[digit] = c;
-    known[digit] = ink_count(c) >= MIN_INK;
-  }
-  bool complete() const {
-    return std::all_of(known, known + 10, [](bool k) { return k; });
-  }
-
-  // The digits drawn from (x, y) on, up to the first cell that is empty or not a digit.
-  std::string read(const Capture& s, int x, int y, Rgb ink) const {
-    std::string out;
-    for (;; x += CELL_W) {
-      const Cell c = read_cell(s, x, y, ink);
-      if (ink_count(c) < MIN_INK) break;
-      int best = -1, best_mismatch = MAX_MISMATCH + 1;
-      for (int d = 0; d < 10; ++d) {
-        if (!known[d]) continue;
-        const int m = mismatch(c, glyph[d]);
-        if (m < best_mismatch) best = d, best_mismatch = m;
-      }
-      if (best < 0) break;
-      out += static_cast<char>('0' + best);
-    }
-    return out;
-  }
-};
-
-// ---- What each screen looks like ------------------------------------------------------------
-
-using Probe = std::function<bool(const Capture&)>;
-
-bool hint_bar(const Capture& s, bool red_box) {
-  return s.count({0, 432, 32, 480}, HINT_GREEN) > 600 &&
-         (s.count({32, 432, 640, 480}, HINT_RED) > 600) == red_box;
-}
+constexpr Rgb HEADING = {144, 144, 255};  // 0xFFFF9090, the song list's device line
+constexpr Rgb TITLE_BAND = {0, 0, 240};   // 0xFFF00000 behind the title lines
 
 bool title_screen(const Capture& s) { return s.count({0, 0, 640, 480}, TITLE_BAND) > 2000; }
 
-// Item k of the nine at y = 120 + 32 k is highlighted.
-Probe main_menu(int item) {
-  return [item](const Capture& s) {
-    if (!hint_bar(s, false)) return false;
-    for (int k = 0; k < 9; ++k) {
-      const int lit = s.count({80, 120 + 32 * k, 400, 144 + 32 * k}, SELECTED);
-      if ((k == item) != (lit > 40)) return false;
-    }
-    return true;
-  };
-}
-
-// Row r of the six at y = 144 + 40 r is highlighted.
-Probe sound_options(int row) {
-  return [row](const Capture& s) {
-    return hint_bar(s, true) && s.count({80, 144 + 40 * row, 600, 168 + 40 * row}, SELECTED) > 40;
-  };
-}
-
-// The list with song i highlighted: the device line, then one line of 50 pixels per song.
-Probe song_list(int song) {
+// The list of the two songs with song i highlighted: the device line, then one line of 50
+// pixels per song.
+Probe song_list_of_two(int song) {
   return [song](const Capture& s) {
     const int y = 66 + 50 * song;
     return hint_bar(s, true) && s.count({0, 32, 640, 56}, HEADING) > 40 &&
@@ -224,10 +133,10 @@ Probe song_list(int song) {
 }
 
 // "EXPERT" highlighted above "3 KEYS SPECIAL", and no song list.
-bool difficulty_list(const Capture& s) {
+bool expert_highlighted(const Capture& s) {
   return hint_bar(s, true) && s.count({0, 32, 640, 56}, HEADING) == 0 &&
          s.count({100, 126, 400, 150}, SELECTED) > 40 &&
-         s.count({100, 156, 400, 180}, ROW_GREY) > 40;
+         s.count({100, 156, 400, 180}, GREY_ROW) > 40;
 }
 
 // The pause menu's lines: "Return to Game" at (208, 216), "Exit to Song Selection" at (144, 264).
@@ -238,14 +147,11 @@ Probe pause_menu(int cursor) {
   };
 }
 
+// The results of a song played to its end: the title in the notice colour (a failed song's is
+// red).
 bool results_screen(const Capture& s) {
   return hint_bar(s, true) && s.count({0, 16, 640, 48}, NOTICE) > 200 &&
          s.count({216, 176, 328, 200}, TEXT) > 60;
-}
-
-bool hall_of_fame(const Capture& s) {
-  return hint_bar(s, true) && s.count({224, 16, 416, 40}, NOTICE) > 60 &&
-         s.count({80, 176, 144, 200}, NEW_PLACE) > 40;
 }
 
 int stars_for(int accuracy) {
@@ -363,21 +269,21 @@ class Walkthrough {
     return true;
   }
 
-  // Sound options: PCM Volume from 100 down to 20 shows every digit; then back up to 40.
+  // Sound options: PCM Volume from 100 down to 20 shows every digit, learnt there: the same font
+  // and renderer draw every number, and at whole-pixel positions a glyph is drawn alike
+  // anywhere. Then back up to 40.
   bool learn_digits() {
-    constexpr int x = 80 + 12 * CELL_W, y = 144;  // the digits of "PCM Volume: %u %%"
-    digits_.learn(1, read_cell(last_, x, y, SELECTED));
-    digits_.learn(0, read_cell(last_, x + CELL_W, y, SELECTED));
-    Cell tens = digits_.glyph[1];
+    constexpr int x = 80 + 12 * Digits::CELL_W, y = 144;  // the digits of "PCM Volume: %u %%"
+    digits_.learn(1, last_, x, y, SELECTED);
+    digits_.learn(0, last_, x + Digits::CELL_W, y, SELECTED);
     for (int volume = 90; volume >= 20; volume -= 10) {
+      const Capture before = last_;
       const Probe shown = [&](const Capture& s) {
-        return sound_options(0)(s) &&
-               ink_count(read_cell(s, x + 2 * CELL_W, y, SELECTED)) < MIN_INK &&
-               mismatch(read_cell(s, x, y, SELECTED), tens) > MAX_MISMATCH;
+        return sound_options(0)(s) && cell_blank(s, x + 2 * Digits::CELL_W, y, SELECTED) &&
+               cell_mismatch(s, before, x, y, SELECTED) > Digits::MAX_MISMATCH;
       };
       if (!press(XK_F2, shown, "sound_options_pcm_" + std::to_string(volume))) return false;
-      tens = read_cell(last_, x, y, SELECTED);
-      digits_.learn(volume / 10, tens);
+      digits_.learn(volume / 10, last_, x, y, SELECTED);
     }
     if (!digits_.complete()) return fail("the volume row did not show every digit");
     for (const char* volume : {"30", "40"}) {
@@ -393,11 +299,11 @@ class Walkthrough {
   // Main menu (Single Player highlighted) to the difficulty list of song `song`, starting from
   // the song the list highlights on entry.
   bool choose_song(int highlighted, int song, const std::string& tag) {
-    if (!press(XK_Return, song_list(highlighted), tag + "_song_selection")) return false;
-    if (song != highlighted &&
-        !press(song > highlighted ? XK_Down : XK_Up, song_list(song), tag + "_song_highlighted"))
+    if (!press(XK_Return, song_list_of_two(highlighted), tag + "_song_selection")) return false;
+    const unsigned long toward = song > highlighted ? XK_Down : XK_Up;
+    if (song != highlighted && !press(toward, song_list_of_two(song), tag + "_song_highlighted"))
       return false;
-    return press(XK_Return, difficulty_list, tag + "_difficulty");
+    return press(XK_Return, expert_highlighted, tag + "_difficulty");
   }
 
   // A few seconds of play, then the pause menu's "Exit to Song Selection" back to the menus.
@@ -453,8 +359,8 @@ class Walkthrough {
 
   // The results screen's figures, the way on to the hall of fame and the name "ZAC".
   bool results_and_hall_of_fame() {
-    shown_score_ = digits_.read(last_, 216 + 7 * CELL_W, 176, TEXT);
-    const std::string accuracy = digits_.read(last_, 216 + 10 * CELL_W, 224, TEXT);
+    shown_score_ = digits_.read(last_, 216 + 7 * Digits::CELL_W, 176, TEXT);
+    const std::string accuracy = digits_.read(last_, 216 + 10 * Digits::CELL_W, 224, TEXT);
     if (shown_score_.empty() || accuracy.empty())
       return fail("cannot read the results' score and accuracy");
     shown_stars_ = stars_for(std::stoi(accuracy));
@@ -465,7 +371,7 @@ class Walkthrough {
                   "%");
     std::this_thread::sleep_for(std::chrono::milliseconds(RESULTS_LOCK_MS));
     if (!press(XK_Return, hall_of_fame, "hall_of_fame")) return false;
-    const std::string hall_score = digits_.read(last_, 80 + 4 * CELL_W, 176, NEW_PLACE);
+    const std::string hall_score = digits_.read(last_, 80 + 4 * Digits::CELL_W, 176, NEW_PLACE);
     EXPECT_EQ(hall_score, shown_score_) << program_ << ": the new place shows another score";
     // "AAA" to "ZAC": A, space, Z going up; the second letter stays; A, B, C going down.
     for (unsigned long key : {XK_Up, XK_Up, XK_Return, XK_Return, XK_Down, XK_Down}) x_.tap(key);

@@ -175,7 +175,7 @@ bool Lane::learn_digits() {
     const Capture before = last_;
     const Probe lowered = [&before](const Capture& s) {
       return sound_options(0)(s) && cell_blank(s, PCM_DIGITS_X + 2 * Digits::CELL_W, PCM_DIGITS_Y, SELECTED) &&
-             cell_mismatch(s, before, PCM_DIGITS_X, PCM_DIGITS_Y, SELECTED) > 12;
+             cell_mismatch(s, before, PCM_DIGITS_X, PCM_DIGITS_Y, SELECTED) > Digits::MAX_MISMATCH;
     };
     if (!press(XK_F2, lowered, "sound_options_" + std::to_string(volume))) return false;
     digits_.learn(volume / 10, last_, PCM_DIGITS_X, PCM_DIGITS_Y, SELECTED);

@@ -6,15 +6,9 @@
 
 namespace {
 
-constexpr Rgb GREY_ROW = {192, 192, 192};  // 0xFFC0C0C0, the rows not highlighted
 constexpr Rgb STAR = {255, 255, 255};
 constexpr int MIN_INK = 8;         // fewer lit pixels: an empty cell
-constexpr int MAX_MISMATCH = 12;   // more differing pixels: not this digit
 constexpr int INPUT_OPTION_ROWS[] = {144, 172, 200, 264, 292, 320, 348};
-
-bool hint_bar(const Capture& s, bool red_box) {
-  return s.count({0, 432, 32, 480}, HINT_GREEN) > 600 && (s.count({32, 432, 640, 480}, HINT_RED) > 600) == red_box;
-}
 
 std::vector<bool> cell(const Capture& s, int x, int y, int w, int h, Rgb ink) {
   std::vector<bool> c(static_cast<size_t>(w) * h);
@@ -42,6 +36,10 @@ std::vector<bool> on_font_grid(const std::vector<bool>& c, int height) {
 }
 
 }  // namespace
+
+bool hint_bar(const Capture& s, bool red_box) {
+  return s.count({0, 432, 32, 480}, HINT_GREEN) > 600 && (s.count({32, 432, 640, 480}, HINT_RED) > 600) == red_box;
+}
 
 Probe main_menu(int item) {
   return [item](const Capture& s) {

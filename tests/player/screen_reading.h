@@ -11,15 +11,18 @@ using Probe = std::function<bool(const Capture&)>;
 
 // Colours as the programs put them on the screen (Colour32 0xAABBGGRR of the front end).
 constexpr Rgb SELECTED = {0, 255, 0};      // 0xFF00FF00, a highlighted line
-constexpr Rgb HINT_GREEN = {0, 240, 0};    // 0xFF00F000, the F1 box
+constexpr Rgb HINT_GREEN = {0, 240, 0};    // 0xFF00F000, the F1 box; the pause menu's line
 constexpr Rgb HINT_RED = {240, 0, 0};      // 0xFF0000F0, the F2 box; "Song Failed!!!"
 constexpr Rgb TEXT = {240, 240, 240};      // 0xFFF0F0F0
 constexpr Rgb NOTICE = {240, 240, 0};      // 0xFF00F0F0, screen titles
+constexpr Rgb GREY_ROW = {192, 192, 192};  // 0xFFC0C0C0, the rows not highlighted
 constexpr Rgb NEW_PLACE = {64, 240, 0};    // 0xFF00F040, a new hall of fame place
 constexpr Rgb OUTCOME = {16, 240, 0};      // 0xFF00F010, the two-player outcome line
 
 // ---- Screens ----------------------------------------------------------------------------
 
+// The hint bar along the bottom: the F1 box, and the F2 box exactly when red_box.
+bool hint_bar(const Capture& s, bool red_box);
 Probe main_menu(int item);
 Probe sound_options(int row);
 Probe input_options(int row);
@@ -39,6 +42,7 @@ bool hall_of_fame(const Capture& s);  // with a new place
 class Digits {
  public:
   static constexpr int CELL_W = 16, CELL_H = 24;
+  static constexpr int MAX_MISMATCH = 12;  // more differing pixels: not this digit
   void learn(int digit, const Capture& s, int x, int y, Rgb ink);
   bool complete() const;
   // The digits drawn from (x, y) on in ink, up to the first cell that is no digit.
