@@ -15,8 +15,9 @@ cmake --build build -j"$jobs"
 # ThreadSanitizer.
 ./scripts/headless.sh ./scripts/tsan.sh | tail -n 3
 
-# Every reader of outside input under libFuzzer, a minute each.
-./scripts/fuzz.sh 60
+# Every reader of outside input under libFuzzer, a minute each; at least five at once, so that
+# on a 2-core machine the nine take two minutes, not five.
+FUZZ_JOBS=$((jobs > 5 ? jobs : 5)) ./scripts/fuzz.sh 60
 
 # Everything else, the scripted player's runs included (label player: both programs played
 # through the keyboard, about 11 minutes with no other test beside them).
