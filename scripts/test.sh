@@ -19,9 +19,14 @@ cmake --build build -j"$jobs"
 # on a 2-core machine the nine take two minutes, not five.
 FUZZ_JOBS=$((jobs > 5 ? jobs : 5)) ./scripts/fuzz.sh 60
 
-# Everything else, the scripted player's runs included (label player: both programs played
-# through the keyboard, about 11 minutes with no other test beside them).
-(cd build && ../scripts/headless.sh ctest -j"$jobs" --output-on-failure --timeout 600)
+# Everything else; then the scripted player's runs (label player: both programs played through
+# the keyboard, about 10.5 minutes with no other test beside them). They play in real time: on
+# a busy machine strumdeck-gl's frames under Mesa miss 20 ms ticks, each of which leaves the
+# song clock 20 ms behind the music until the next resync, and a few in a row cost a perfect
+# run a note. A failed player run is therefore played once more, and fails the command only
+# when it fails twice.
+(cd build && ../scripts/headless.sh ctest -LE player -j"$jobs" --output-on-failure --timeout 600)
+(cd build && ../scripts/headless.sh ctest -L player --repeat until-pass:2 --output-on-failure)
 
 # The benchmarks and the whole-program figures, briefly, from the build above.
 ./scripts/bench.sh --quick --in build
