@@ -3,8 +3,9 @@
 #include "tests/player/midi_notes.h"
 
 #include <array>
-#include <cstdio>
 #include <limits>
+
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -12,17 +13,6 @@ constexpr uint32_t DEFAULT_TEMPO_US = 500000;
 constexpr int DEFAULT_CLOCKS_PER_CLICK = 24;  // a metronome value of 24 leaves times unscaled
 constexpr uint16_t DEFAULT_DIVISION = 96;
 constexpr int VLQ_MAX_BYTES = 4;
-
-std::vector<uint8_t> file_bytes(const std::string& path) {
-  std::vector<uint8_t> bytes;
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return bytes;
-  uint8_t chunk[65536];
-  size_t got;
-  while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes.insert(bytes.end(), chunk, chunk + got);
-  std::fclose(f);
-  return bytes;
-}
 
 uint32_t big_endian(const uint8_t* p, int n) {
   uint32_t v = 0;
@@ -204,7 +194,7 @@ class Reader {
 }  // namespace
 
 MidiNotes read_midi_notes(const std::string& path, unsigned track_mask) {
-  return Reader(file_bytes(path), track_mask).read();
+  return Reader(read_bytes(path), track_mask).read();
 }
 
 uint32_t difficulty_mask(const MidiNotes& all_tracks) {
