@@ -12,6 +12,8 @@
 #include <sstream>
 #include <thread>
 
+#include "tests/player/song_clock.h"
+
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
@@ -51,8 +53,9 @@ bool GameRun::start() {
   }
   if (!xvfb_.start(options_.artefacts + "/xvfb.txt")) return fail("no Xvfb");
   // The disk driver writes one buffer per delay: a buffer's length in whole ms keeps it at real
-  // time (a little fast). "Fast" buffers are 2048 frames, halved below 44100 Hz.
-  const int delay_ms = options_.training_device ? 1024 * 1000 / 33075 : 2048 * 1000 / 44100;
+  // time (a little fast).
+  const AudioDevice device = device_for(options_.training_device);
+  const int delay_ms = device.buffer_frames * 1000 / device.rate;
   std::vector<std::string> env = {"DISPLAY=" + xvfb_.name(),
                                   "SDL_VIDEODRIVER=x11",
                                   "SDL_AUDIODRIVER=disk",

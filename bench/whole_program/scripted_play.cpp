@@ -6,7 +6,6 @@
 #include <chrono>
 #include <thread>
 
-#include "tests/player/audio_clock.h"
 #include "tests/player/menu_route.h"
 #include "tests/player/midi_notes.h"
 #include "tests/player/screen_reading.h"
@@ -23,13 +22,11 @@ constexpr int LEAVE_RESULTS_WAIT_MS = 800;
 constexpr double AUDIO_STALL_MS = 5000;     // no audio for this long: the song has ended
 constexpr int SONG_END_TIMEOUT_MS = 60000;  // from the last note to the results
 
-AudioDevice device_for(bool training) { return training ? AudioDevice{33075, 1024} : AudioDevice{44100, 2048}; }
-
 void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 }  // namespace
 
-bool ScriptedPlayer::route_to_song(const fs::path& song, bool training) {
+bool ScriptedPlayer::route_to_song(const fs::path& song, bool training, SongClock& clock) {
   const std::vector<ListedSong> songs = list_songs(run_.songs_folder());
   if (song_index(songs, run_.songs_folder() / song.filename()) != 0 || songs.size() != 1)
     return run_.fail("the songs folder must hold the one song " + song.string());
@@ -42,11 +39,10 @@ bool ScriptedPlayer::route_to_song(const fs::path& song, bool training) {
   if (row < 0) return run_.fail("the song has no EXPERT chart");
   for (int r = 1; r <= row; ++r)
     if (!run_.press(XK_Down, difficulty_list(r), "difficulty_" + std::to_string(r))) return false;
-  AudioClock clock(run_.audio_file(), device_for(training));
   clock.restart();
   for (int attempt = 0; attempt < 2; ++attempt) {
     run_.x().tap(training ? XK_Tab : XK_Return);
-    for (auto end = Clock::now() + std::chrono::seconds(10); Clock::now() < end; sleep_ms(50))
+    for (auto end = Clock::now() + std::chrono::seconds(10); Clock::now() < end; sleep_ms(1))
       if (clock.now_ms() >= 0) return true;
     if (!difficulty_list(row)(run_.x().capture())) break;
   }
@@ -71,9 +67,9 @@ SongPlay ScriptedPlayer::play(const fs::path& song, const Playing& playing, bool
   const PartRows rows = lay_out_part(notes, EXPERT, 0x3);
   const PartChart chart = build_part(rows, rows.last_row, seed_);
   const Plan plan = plan_part(chart, DEFAULT_KEYS, playing, speed, 0);
-  if (!route_to_song(song, training)) return result;
+  SongClock clock(run_.audio_file(), device_for(training));
+  if (!route_to_song(song, training, clock)) return result;
 
-  AudioClock clock(run_.audio_file(), device_for(training));
   const CpuTicks cpu_before = run_.cpu();
   const auto started = Clock::now();
   for (const KeyAction& a : plan.actions) {

@@ -8,6 +8,7 @@
 #include "bench/whole_program/game_run.h"
 #include "tests/player/chart_model.h"
 #include "tests/player/note_plan.h"
+#include "tests/player/song_clock.h"
 
 struct SongPlay {
   bool finished = false;  // from the main menu through the results back to it
@@ -27,7 +28,8 @@ class ScriptedPlayer {
   SongPlay play(const std::filesystem::path& song, const Playing& playing, bool training);
 
  private:
-  bool route_to_song(const std::filesystem::path& song, bool training);
+  // Ends with the song started and the clock following it.
+  bool route_to_song(const std::filesystem::path& song, bool training, SongClock& clock);
   void leave_results();
 
   GameRun& run_;

@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -25,6 +24,7 @@
 #include "tests/chart/midi_writer.h"
 #include "tests/chart/worker/worker_harness.h"
 #include "tests/player/screen_reading.h"
+#include "tests/player/song_clock.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/x_session.h"
 // The key names only (macros); the X connection is the support file's.
@@ -71,47 +71,18 @@ bool write_song(const fs::path& folder, const char* title) {
 
 // ---- Timing of the strums ----------------------------------------------------------------
 
-// With frames on time a head can be struck from about 150 to 425 ms after its chart time,
-// measured on the disk file's clock (its first buffer is silence written before the song's
-// audio); a lagging song clock moves that window later. Three strums 120 ms apart hit the head
-// for a lag of up to about 290 ms (or frames up to 225 ms early); the strums after the hit
-// meet the played head or count as bad strums, which cost no accuracy.
+// On the song clock the scripted player follows, a head can be struck from about 125 to 390 ms
+// after its chart time with frames on time: the judge's window, and the frame position trailing
+// that clock by up to 40 ms. Lost frame ticks move the window later. Three strums 120 ms apart hit
+// the head for a lag of up to about 300 ms; the strums after the hit meet the played head or count
+// as bad strums, which cost no accuracy.
 constexpr int STRUM_OFFSETS_MS[] = {200, 320, 440};
 constexpr int STRUM_HOLD_MS = 70;
 constexpr int FRET_DOWN_MS = 4000;  // fret 1 is held through all the notes from here
 constexpr int PAUSE_AT_MS = LEAD_IN_MS + 2500;
 constexpr int FIRST_PLAY_SHOT_MS = LEAD_IN_MS + 1200;
 constexpr int FULL_PLAY_SHOT_MS = LEAD_IN_MS + 4200;  // between the strums of notes 1 and 2
-constexpr int DEVICE_RATE = 44100;
 constexpr int RESULTS_LOCK_MS = 1500;  // the results screen reads no keys for its first 45 frames
-
-// Milliseconds of audio the disk driver has written, interpolated since the file last grew.
-class AudioClock {
- public:
-  explicit AudioClock(std::string file) : file_(std::move(file)) {}
-  // -1 before the device opened the file.
-  double now_ms() {
-    struct stat st;
-    if (stat(file_.c_str(), &st) != 0) return -1;
-    const auto now = Clock::now();
-    if (st.st_size != size_) {
-      size_ = st.st_size;
-      grown_ = now;
-    }
-    const double frames = static_cast<double>(size_ / 4);  // 16-bit stereo
-    return frames * 1000.0 / DEVICE_RATE +
-           std::chrono::duration<double, std::milli>(now - grown_).count();
-  }
-  void restart() {
-    std::remove(file_.c_str());
-    size_ = -1;
-  }
-
- private:
-  std::string file_;
-  off_t size_ = -1;
-  Clock::time_point grown_;
-};
 
 // ---- Screens only the walk looks for -------------------------------------------------------
 
@@ -235,7 +206,7 @@ class Walkthrough {
     return wait_for(probe, name, 1);
   }
 
-  bool wait_clock(AudioClock& clock, double ms, int timeout_ms) {
+  bool wait_clock(SongClock& clock, double ms, int timeout_ms) {
     for (auto end = Clock::now() + std::chrono::milliseconds(timeout_ms); clock.now_ms() < ms;) {
       if (Clock::now() > end || !game_.running())
         return fail("the song's audio did not reach " + std::to_string(static_cast<int>(ms)) +
@@ -308,7 +279,7 @@ class Walkthrough {
 
   // A few seconds of play, then the pause menu's "Exit to Song Selection" back to the menus.
   bool abandon_song() {
-    AudioClock clock(audio_file_);
+    SongClock clock(audio_file_, device_for(false));
     clock.restart();
     x_.tap(XK_Return);  // EXPERT
     if (!wait_clock(clock, FIRST_PLAY_SHOT_MS, 30000)) return false;
@@ -338,7 +309,7 @@ class Walkthrough {
       }
     }
     actions.push_back({actions.back().at_ms + 100, XK_F1, false});
-    AudioClock clock(audio_file_);
+    SongClock clock(audio_file_, device_for(false));
     clock.restart();
     x_.tap(XK_Return);  // EXPERT
     bool shot_taken = false;

@@ -6,14 +6,14 @@
 
 #include "tests/player/chart_model.h"
 
-// A head is struck this far into its row. The judge takes a head whose row began 100 to
-// 350 ms before its song position, rounded down to 23 ms: at least 123 to 350 ms. It judges a
-// key on the position of the frame before the one that sees it, up to 20 ms old, and that
-// position lags the audio by up to 66 ms more: the song clock is set to the audio's position
-// rounded down to 20 ms at each 2 s resync, and this tool's clock runs up to one buffer ahead
-// of the device's count. So a key at audio time t lands 0 to 86 ms earlier on the song clock,
-// and 20 ms more for each tick the game lost since the resync. Struck at 270 ms, a key lands
-// 184 to 270 ms into its row: 61 ms (three lost ticks) to spare early, 80 ms late.
+// A head is struck this far into its row, on the song clock the tool follows. The judge takes a
+// head whose row began 100 to 350 ms before its song position, rounded down to 23 ms: at least
+// 123 to 350 ms. It judges a key on the position of the last frame before the key, and that
+// position trails the followed clock by up to 40 ms: the frame that resyncs comes up to one
+// 20 ms tick after the file grew, and the position steps by whole ticks. So a key lands 0 to
+// 40 ms earlier into its row, and 20 ms more for each tick the game lost since the resync.
+// Struck at 270 ms, a key lands 230 to 270 ms into its row: 107 ms (five lost ticks) to spare
+// early, 80 ms late.
 constexpr double STRIKE_MS = 270;
 constexpr double FRET_LEAD_MS = 30;   // frets go down this long before the strum
 constexpr double PICK_HOLD_MS = 50;   // the strum key is held for more than two 20 ms frames
@@ -35,7 +35,7 @@ struct Playing {
 };
 
 struct KeyAction {
-  double at_ms;  // audio time since the song's device opened
+  double at_ms;  // on the song clock (the audio's time, which Training slows to 75 %)
   unsigned long keysym;
   bool down;
   int player;    // 0 or 1
@@ -55,7 +55,7 @@ struct Plan {
   std::vector<Judged> judged;      // in time order
 };
 
-// speed: 1 normally, 0.75 in Training (audio time = chart time / speed).
+// speed: 1 normally, 0.75 in Training (song time = chart time / speed).
 Plan plan_part(const PartChart& chart, const PlayerKeys& keys, const Playing& playing, double speed, int player);
 
 // Both players' actions in one time order.

@@ -12,7 +12,6 @@
 #include <fstream>
 #include <thread>
 
-#include "tests/player/audio_clock.h"
 #include "tests/player/menu_route.h"
 // The key names only (macros); the X connection is the support file's.
 #include <X11/keysym.h>
@@ -45,8 +44,6 @@ constexpr int SCORE_HALL_OFFSET = 68, HALL_DIFFICULTY_SIZE = 72, HALL_STARS_SIZE
 void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 int number(const std::string& digits) { return digits.empty() ? -1 : std::stoi(digits); }
-
-AudioDevice device_for(bool training) { return training ? AudioDevice{33075, 1024} : AudioDevice{44100, 2048}; }
 
 uint32_t little_endian(const std::vector<uint8_t>& b, size_t at) {
   return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);
@@ -219,7 +216,7 @@ bool Lane::bind_player2_keys() {
   return ok;
 }
 
-bool Lane::route_to_song(const RunSpec& run) {
+bool Lane::route_to_song(const RunSpec& run, SongClock& clock) {
   const bool two = run.players != Players::ONE;
   if (two && !press(XK_Down, main_menu(1), "main_menu_multiplayer")) return false;
   const std::vector<ListedSong> songs = list_songs(songs_folder());
@@ -246,25 +243,24 @@ bool Lane::route_to_song(const RunSpec& run) {
   for (int r = 1; r <= row; ++r)
     if (!press(XK_Down, difficulty_list(r), "difficulty_" + std::to_string(r))) return false;
   shot(last_, "difficulty_chosen");
-  AudioClock clock(work_.file("audio.raw"), device_for(run.training));
   clock.restart();
   for (int attempt = 0; attempt < 2; ++attempt) {
     x_.tap(run.training ? XK_Tab : XK_Return);
-    for (auto end = Clock::now() + std::chrono::seconds(5); Clock::now() < end; sleep_ms(50))
+    for (auto end = Clock::now() + std::chrono::seconds(5); Clock::now() < end; sleep_ms(POLL_MS))
       if (clock.now_ms() >= 0) return true;
     if (!difficulty_list(row)(x_.capture())) break;
   }
   return fail("the song's audio did not start"), false;
 }
 
-void Lane::perform(const RunSpec& run, const std::vector<KeyAction>& actions, double end_chart_ms, RunResult& r) {
+void Lane::perform(const RunSpec& run, const std::vector<KeyAction>& actions, double end_chart_ms, SongClock& clock,
+                   RunResult& r) {
   const double speed = run.training ? 0.75 : 1.0;
-  AudioClock clock(work_.file("audio.raw"), device_for(run.training));
   std::ofstream log(run_dir_ + "/timing.txt");
-  log << "# audio ms planned, audio ms sent, player, key, down, chart row; buffer " << clock.buffer_ms() << " ms\n";
+  log << "# song ms planned, song ms sent, player, key, down, chart row; buffer " << clock.buffer_ms() << " ms\n";
   auto last_look = Clock::now();
   const bool one = run.players == Players::ONE;
-  // Waits for the audio to reach ms, reading the meter meanwhile; false when the song stopped.
+  // Waits for the song clock to reach ms, reading the meter meanwhile; false when the song stopped.
   auto reach = [&](double ms) {
     for (;;) {
       const double now = clock.now_ms();
@@ -415,11 +411,12 @@ RunResult Lane::play_run(const RunSpec& run) {
   int32_t last_row = 0;
   for (int p = 0; p < players; ++p)
     if (!charts[p].heads.empty()) last_row = std::max(last_row, charts[p].heads.back().row);
-  if (!route_to_song(run)) return r;
+  SongClock clock(work_.file("audio.raw"), device_for(run.training));
+  if (!route_to_song(run, clock)) return r;
   // Leaving the main menu has saved the scores; nothing but a hall of fame entry may change them now.
   const std::vector<uint8_t> scores_before = read_bytes(work_.file("run/songs_score.dat"));
   perform(run, players == 2 ? merge_actions(plans[0], plans[1]) : plans[0].actions,
-          static_cast<double>(last_row) * ROW_MS + END_LOOK_MS, r);
+          static_cast<double>(last_row) * ROW_MS + END_LOOK_MS, clock, r);
   const Probe results = players == 1 ? Probe(results_one_player) : Probe(results_two_players);
   if (!wait_for(results, "results", 30000)) return r;
   read_results(run, r);

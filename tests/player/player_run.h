@@ -12,6 +12,7 @@
 #include "tests/player/note_plan.h"
 #include "tests/player/score_rules.h"
 #include "tests/player/screen_reading.h"
+#include "tests/player/song_clock.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/x_session.h"
 
@@ -84,8 +85,10 @@ class Lane {
   bool press(unsigned long keysym, const Probe& probe, const std::string& name);
   void shot(const Capture& s, const std::string& name);
   bool learn_digits();
-  bool route_to_song(const RunSpec& run);
-  void perform(const RunSpec& run, const std::vector<KeyAction>& actions, double end_chart_ms, RunResult& r);
+  // Ends with the song started and the clock following it.
+  bool route_to_song(const RunSpec& run, SongClock& clock);
+  void perform(const RunSpec& run, const std::vector<KeyAction>& actions, double end_chart_ms, SongClock& clock,
+               RunResult& r);
   void read_results(const RunSpec& run, RunResult& r);
   void leave_results(const RunSpec& run, RunResult& r);
   void read_scores_file(const RunSpec& run, RunResult& r);

@@ -1,0 +1,60 @@
+// The game's song position from the disk audio file's growth and its resync rule.
+#include "tests/player/song_clock.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+constexpr int BYTES_PER_FRAME = 4;  // 16-bit stereo
+constexpr double RESYNC_MS = 2000;  // the game's resync period
+constexpr double TICK_MS = 20;      // its frame tick
+
+}  // namespace
+
+AudioDevice device_for(bool training) { return training ? AudioDevice{33075, 1024} : AudioDevice{44100, 2048}; }
+
+void ResyncRule::grown(long frames, double wall_ms) {
+  const double played_ms = std::max<long>(0, frames - device_.buffer_frames) * 1000.0 / device_.rate;
+  const long block = static_cast<long>(played_ms / RESYNC_MS);
+  if (block == block_) return;
+  // First seen (normally as the leading silence alone): the count itself, as the ticks carry it.
+  const bool first = block_ < 0;
+  block_ = block;
+  set_ms_ = first ? played_ms : block * RESYNC_MS + std::floor((played_ms - block * RESYNC_MS) / TICK_MS) * TICK_MS;
+  set_wall_ms_ = wall_ms;
+}
+
+double ResyncRule::at(double wall_ms) const {
+  if (block_ < 0) return -1;
+  return std::min(set_ms_ + (wall_ms - set_wall_ms_), (block_ + 1) * RESYNC_MS - TICK_MS);
+}
+
+void SongClock::restart() {
+  std::remove(file_.c_str());
+  size_ = -1;
+  rule_ = ResyncRule(device_);
+}
+
+double SongClock::wall_ms() const {
+  return std::chrono::duration<double, std::milli>(Clock::now() - epoch_).count();
+}
+
+double SongClock::now_ms() {
+  struct stat st;
+  if (stat(file_.c_str(), &st) != 0) return -1;
+  const double now = wall_ms();
+  if (st.st_size != size_) {
+    size_ = st.st_size;
+    grown_ = Clock::now();
+    rule_.grown(static_cast<long>(size_ / BYTES_PER_FRAME), now);
+  }
+  return rule_.at(now);
+}
+
+double SongClock::idle_ms() const {
+  return size_ < 0 ? 0 : std::chrono::duration<double, std::milli>(Clock::now() - grown_).count();
+}
