@@ -19,12 +19,9 @@ cmake --build build -j"$jobs"
 # on a 2-core machine the nine take two minutes, not five.
 FUZZ_JOBS=$((jobs > 5 ? jobs : 5)) ./scripts/fuzz.sh 60
 
-# Everything else. The scripted player's runs (label player, about 10.5 minutes alone) are left
-# out until they hold on a heavily loaded machine: there the disk audio driver falls behind real
-# time (a song of 88 s took 91) while the frame clock keeps to it, so the song clock runs ahead
-# of the music the player follows, and strumdeck-gl loses frame ticks besides. They pass on a
-# quiet machine, 2 cores included. Run them with ctest -L player in build.
-(cd build && ../scripts/headless.sh ctest -LE player -j"$jobs" --output-on-failure --timeout 600)
+# Everything else, the scripted player's runs included (label player, about 10.5 minutes with no
+# other test beside it).
+(cd build && ../scripts/headless.sh ctest -j"$jobs" --output-on-failure --timeout 600)
 
 # The benchmarks and the whole-program figures, briefly, from the build above.
 ./scripts/bench.sh --quick --in build

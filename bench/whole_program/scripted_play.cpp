@@ -6,6 +6,7 @@
 #include <chrono>
 #include <thread>
 
+#include "tests/player/key_pacing.h"
 #include "tests/player/menu_route.h"
 #include "tests/player/midi_notes.h"
 #include "tests/player/screen_reading.h"
@@ -72,6 +73,7 @@ SongPlay ScriptedPlayer::play(const fs::path& song, const Playing& playing, bool
 
   const CpuTicks cpu_before = run_.cpu();
   const auto started = Clock::now();
+  KeyPacing pacing;
   for (const KeyAction& a : plan.actions) {
     double now = clock.now_ms();
     while (now < a.at_ms && clock.idle_ms() < AUDIO_STALL_MS && run_.running()) {
@@ -79,7 +81,9 @@ SongPlay ScriptedPlayer::play(const fs::path& song, const Playing& playing, bool
       now = clock.now_ms();
     }
     if (now < a.at_ms) break;  // the song ended early (failed) or the program stopped
+    std::this_thread::sleep_until(pacing.earliest(a.keysym));
     run_.x().key(a.keysym, a.down);
+    pacing.changed(a.keysym);
   }
   for (unsigned long k : DEFAULT_KEYS.frets) run_.x().key(k, false);
   run_.x().key(DEFAULT_KEYS.pick, false);

@@ -23,6 +23,7 @@
 #include "library/save_files.h"
 #include "tests/chart/midi_writer.h"
 #include "tests/chart/worker/worker_harness.h"
+#include "tests/player/key_pacing.h"
 #include "tests/player/screen_reading.h"
 #include "tests/player/song_clock.h"
 #include "tests/support/temp_folder.h"
@@ -313,6 +314,7 @@ class Walkthrough {
     clock.restart();
     x_.tap(XK_Return);  // EXPERT
     bool shot_taken = false;
+    KeyPacing pacing;
     for (const Action& a : actions) {
       if (!shot_taken && a.at_ms > FULL_PLAY_SHOT_MS) {
         if (!wait_clock(clock, FULL_PLAY_SHOT_MS, 30000)) return false;
@@ -323,7 +325,9 @@ class Walkthrough {
         x_.key(XK_F1, false);
         return false;
       }
+      std::this_thread::sleep_until(pacing.earliest(a.key));
       x_.key(a.key, a.down);
+      pacing.changed(a.key);
     }
     return wait_for(results_screen, "results", 30000);
   }

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <thread>
 
+#include "tests/player/key_pacing.h"
 #include "tests/player/menu_route.h"
 // The key names only (macros); the X connection is the support file's.
 #include <X11/keysym.h>
@@ -61,6 +62,9 @@ Lane::Lane(std::string program, std::vector<fs::path> songs, std::string artefac
       training_device_(training_device) {}
 
 Lane::~Lane() {
+  // Asked to end, the program saves and writes its play counters (ticks lost, underruns).
+  if (game_.running()) kill(game_.pid(), SIGTERM);
+  game_.wait_exit(5000);
   game_.signal_and_reap(SIGKILL);
   x_.close();  // while its server still runs: Xlib ends the process on a lost connection
 }
@@ -141,6 +145,7 @@ bool Lane::launch() {
       "DISPLAY=" + xvfb_.name(), "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=disk",
       "SDL_DISKAUDIOFILE=" + work_.file("audio.raw"), "SDL_DISKAUDIODELAY=" + std::to_string(delay_ms),
       "HOME=" + work_.folder(), "PATH=/usr/bin:/bin", "ASAN_OPTIONS=detect_leaks=0",
+      "STRUMDECK_COUNTERS_FILE=" + artefacts_ + "/play_counters.txt",
       // Mesa's software renderer starts a thread per visible CPU; where many are visible but
       // few are free, their hand-overs cost frames their 20 ms, and every dropped frame puts
       // the chart behind the audio until the next resync. Two threads, as on a 2-core machine.
@@ -270,19 +275,21 @@ void Lane::perform(const RunSpec& run, const std::vector<KeyAction>& actions, do
       if (run.watch_meter && one && ms - now > QUIET_BEFORE_LOOK_MS && clock.idle_ms() < JUST_GROWN_MS &&
           Clock::now() - last_look > std::chrono::milliseconds(METER_LOOK_EVERY_MS)) {
         last_look = Clock::now();
-        const Capture s = x_.capture();
-        const int meter = shown_meter(s);
+        const int meter = shown_meter(x_.capture(METER_AREA));
         if (meter >= 0) r.meters.push_back(meter);
-        if (meter >= 0 && meter <= 8) shot(s, "meter_low");
+        if (meter >= 0 && meter <= 8) shot(x_.capture(), "meter_low");
       } else {
         sleep_ms(POLL_MS);
       }
     }
   };
   const KeyAction* middle = actions.empty() ? nullptr : &actions[actions.size() / 2];
+  KeyPacing pacing;
   for (const KeyAction& a : actions) {
     if (!reach(a.at_ms)) break;
+    std::this_thread::sleep_until(pacing.earliest(a.keysym));
     x_.key(a.keysym, a.down);
+    pacing.changed(a.keysym);
     if (&a == middle) shot(x_.capture(), "middle_of_song");
     char line[128];
     std::snprintf(line, sizeof line, "%.1f %.1f %d %lu %d %d\n", a.at_ms, clock.now_ms(), a.player, a.keysym,

@@ -192,8 +192,8 @@ int shown_meter(const Capture& s) {
   constexpr Rgb NEEDLE = {0, 0, 255};
   double best = 0;
   int tip_x = 0, tip_y = 0;
-  for (int y = CY - 70; y < CY; ++y)
-    for (int x = CX - 76; x < CX + 76; ++x) {
+  for (int y = METER_AREA.y0; y < METER_AREA.y1; ++y)
+    for (int x = METER_AREA.x0; x < METER_AREA.x1; ++x) {
       if (!s.is(x, y, NEEDLE)) continue;
       const double d = std::hypot((x - CX) / 72.0, (CY - y) / 64.0);
       if (d > best) best = d, tip_x = x, tip_y = y;

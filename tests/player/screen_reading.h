@@ -67,3 +67,5 @@ int shown_multiplier(const Capture& s);
 
 // The single player's rock meter (0 to 128) from its needle's angle, -1 if none is seen.
 int shown_meter(const Capture& s);
+// All that shown_meter reads: a capture of this area alone will do.
+constexpr Rect METER_AREA = {576 - 76, 420 - 70, 576 + 76, 420};

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -169,12 +170,17 @@ void XSide::tap(unsigned long keysym, int hold_ms) {
   sleep_ms(80);
 }
 
-Capture XSide::capture() {
+Capture XSide::capture() { return capture({0, 0, 1 << 16, 1 << 16}); }
+
+Capture XSide::capture(Rect area) {
   Capture s;
   XWindowAttributes a;
   XImage* image = nullptr;
-  if (window_ && XGetWindowAttributes(display_, window_, &a))
-    image = XGetImage(display_, window_, 0, 0, a.width, a.height, AllPlanes, ZPixmap);
+  const bool located = window_ && XGetWindowAttributes(display_, window_, &a);
+  const int x0 = std::max(area.x0, 0), y0 = std::max(area.y0, 0);
+  const int x1 = located ? std::min(area.x1, a.width) : 0, y1 = located ? std::min(area.y1, a.height) : 0;
+  if (located && x1 > x0 && y1 > y0)
+    image = XGetImage(display_, window_, x0, y0, x1 - x0, y1 - y0, AllPlanes, ZPixmap);
   if (!image) {
     locate();
     return s;
@@ -182,9 +188,9 @@ Capture XSide::capture() {
   s.width = a.width;
   s.height = a.height;
   s.rgb.resize(static_cast<size_t>(a.width) * a.height * 3);
-  for (int y = 0; y < a.height; ++y) {
-    for (int x = 0; x < a.width; ++x) {
-      const unsigned long p = XGetPixel(image, x, y);
+  for (int y = y0; y < y1; ++y) {
+    for (int x = x0; x < x1; ++x) {
+      const unsigned long p = XGetPixel(image, x - x0, y - y0);
       uint8_t* out = &s.rgb[(static_cast<size_t>(y) * a.width + x) * 3];
       out[0] = static_cast<uint8_t>((p & image->red_mask) >> 16);
       out[1] = static_cast<uint8_t>((p & image->green_mask) >> 8);

@@ -87,6 +87,9 @@ class XSide {
   // The window's pixels; empty while it cannot be read. SDL may replace its window when it
   // sets a video mode, so a failed read looks for the window again.
   Capture capture();
+  // Only the pixels inside area (the rest stays black): a small area costs the X server, and
+  // with it the game's presents, far less than the whole window.
+  Capture capture(Rect area);
 
  private:
   bool locate();
