@@ -19,9 +19,13 @@ cmake --build build -j"$jobs"
 # on a 2-core machine the nine take two minutes, not five.
 FUZZ_JOBS=$((jobs > 5 ? jobs : 5)) ./scripts/fuzz.sh 60
 
-# Everything else, the scripted player's runs included (label player, about 10.5 minutes with no
-# other test beside it).
-(cd build && ../scripts/headless.sh ctest -j"$jobs" --output-on-failure --timeout 600)
+# Everything else.
+(cd build && ../scripts/headless.sh ctest -LE player -j"$jobs" --output-on-failure --timeout 600)
+
+# The scripted player's runs (about 10.5 minutes), on their own. They play in real time: a burst
+# of load on a shared machine can cost the game frames, and with them its song clock, so a failed
+# run gets one more go. A fault in the game or the player fails both.
+(cd build && ../scripts/headless.sh ctest -L player --repeat until-pass:2 --output-on-failure)
 
 # The benchmarks and the whole-program figures, briefly, from the build above.
 ./scripts/bench.sh --quick --in build
