@@ -20,9 +20,9 @@ cmake --build build -j"$jobs"
 FUZZ_JOBS=$((jobs > 5 ? jobs : 5)) ./scripts/fuzz.sh 60
 
 # Everything else. The scripted player's runs (label player, about 10.5 minutes alone) are left
-# out until strumdeck-gl holds its frame rate beside other work: it passes them on a quiet
-# machine, but now and then loses a burst of frame ticks, and with them notes, even there.
-# strumdeck-d3d passes them under load too. Run them with ctest -L player in build.
+# out until strumdeck-gl holds its frame rate: it mostly passes them on a quiet machine, but now
+# and then loses a burst of frame ticks, and with them notes, even there. strumdeck-d3d passes
+# them under load too. Run them with ctest -L player in build.
 (cd build && ../scripts/headless.sh ctest -LE player -j"$jobs" --output-on-failure --timeout 600)
 
 # The benchmarks and the whole-program figures, briefly, from the build above.
