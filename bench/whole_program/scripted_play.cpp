@@ -81,9 +81,7 @@ SongPlay ScriptedPlayer::play(const fs::path& song, const Playing& playing, bool
       now = clock.now_ms();
     }
     if (now < a.at_ms) break;  // the song ended early (failed) or the program stopped
-    std::this_thread::sleep_until(pacing.earliest(a.keysym));
-    run_.x().key(a.keysym, a.down);
-    pacing.changed(a.keysym);
+    pacing.send(run_.x(), a.keysym, a.down);
   }
   for (unsigned long k : DEFAULT_KEYS.frets) run_.x().key(k, false);
   run_.x().key(DEFAULT_KEYS.pick, false);

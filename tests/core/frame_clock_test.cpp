@@ -4,27 +4,13 @@
 #include "audio/mixer.h"
 #include "core/frame_clock.h"
 #include "core/play_sync.h"
+#include "tests/core/playing_clock.h"
 
 namespace {
 
 class FrameClock : public testing::Test {
  protected:
-  void SetUp() override {
-    frame_tick = CreateSemaphore(0, 1);
-    resync_period_ms = 2000;
-    last_resync_block = -1;
-    session.song_running = 1;
-    session.paused = 0;
-    session.play_ticks = 0;
-    session.song_clock_ms = 0;
-    force_tick = 0;
-    frame_flags = FRAME_WAITING;
-  }
-  void TearDown() override {
-    CloseHandle(frame_tick);
-    frame_tick = nullptr;
-    session.song_running = 0;
-  }
+  PlayingClock playing;
   // One timer callback; true when it released a frame tick.
   static bool tick() {
     EXPECT_EQ(frame_clock_tick(20), 20u);

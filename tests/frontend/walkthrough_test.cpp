@@ -325,9 +325,7 @@ class Walkthrough {
         x_.key(XK_F1, false);
         return false;
       }
-      std::this_thread::sleep_until(pacing.earliest(a.key));
-      x_.key(a.key, a.down);
-      pacing.changed(a.key);
+      pacing.send(x_, a.key, a.down);
     }
     return wait_for(results_screen, "results", 30000);
   }

@@ -287,9 +287,7 @@ void Lane::perform(const RunSpec& run, const std::vector<KeyAction>& actions, do
   KeyPacing pacing;
   for (const KeyAction& a : actions) {
     if (!reach(a.at_ms)) break;
-    std::this_thread::sleep_until(pacing.earliest(a.keysym));
-    x_.key(a.keysym, a.down);
-    pacing.changed(a.keysym);
+    pacing.send(x_, a.keysym, a.down);
     if (&a == middle) shot(x_.capture(), "middle_of_song");
     char line[128];
     std::snprintf(line, sizeof line, "%.1f %.1f %d %lu %d %d\n", a.at_ms, clock.now_ms(), a.player, a.keysym,

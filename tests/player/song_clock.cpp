@@ -49,12 +49,12 @@ double SongClock::now_ms() {
   const double now = wall_ms();
   if (st.st_size != size_) {
     size_ = st.st_size;
-    grown_ = Clock::now();
+    grown_ms_ = now;
     rule_.grown(static_cast<long>(size_ / BYTES_PER_FRAME), now);
   }
   return rule_.at(now);
 }
 
 double SongClock::idle_ms() const {
-  return size_ < 0 ? 0 : std::chrono::duration<double, std::milli>(Clock::now() - grown_).count();
+  return size_ < 0 ? 0 : wall_ms() - grown_ms_;
 }

@@ -55,6 +55,6 @@ class SongClock {
   ResyncRule rule_;
   AudioDevice device_;
   off_t size_ = -1;
-  Clock::time_point grown_;
+  double grown_ms_ = 0;  // wall_ms when the file last grew
   Clock::time_point epoch_ = Clock::now();
 };

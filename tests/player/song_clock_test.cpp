@@ -11,6 +11,7 @@
 #include "audio/mixer.h"
 #include "core/frame_clock.h"
 #include "core/play_sync.h"
+#include "tests/core/playing_clock.h"
 #include "tests/player/song_clock.h"
 
 namespace {
@@ -26,21 +27,7 @@ void PrintTo(const Pace& pace, std::ostream* out) { *out << pace.name; }
 
 class SongClockAgainstGame : public testing::TestWithParam<Pace> {
  protected:
-  void SetUp() override {
-    frame_tick = CreateSemaphore(0, 1);
-    resync_period_ms = 2000;
-    last_resync_block = -1;
-    session.song_running = 1;
-    session.paused = 0;
-    session.song_clock_ms = 0;  // the worker's start, as the device opens
-    force_tick = 0;
-    audio_position_ms = 0;
-  }
-  void TearDown() override {
-    CloseHandle(frame_tick);
-    frame_tick = nullptr;
-    session.song_running = 0;
-  }
+  PlayingClock playing;
 };
 
 TEST_P(SongClockAgainstGame, RunsAheadOfTheJudgedPositionByAtMostTwoTicks) {
