@@ -34,9 +34,13 @@ struct FrameRecord {
   bool holding = false;         // every call of this frame so far is held
   bool replaying = false;       // the held calls are being drawn
   int skipped_repeats = 0;
+  size_t call_at = NO_FRAME_OFFSET;         // the record of the call being made
+  size_t previous_image = NO_FRAME_OFFSET;  // where the backend's image of previous stands
+  size_t current_image = NO_FRAME_OFFSET;   // the same for current
 };
 
 FrameRecord frames;
+FrameImageHooks image_hooks{nullptr, nullptr};
 
 // Records are short and made of 4-byte fields: a plain loop beats a library call.
 bool same_bytes(const uint8_t* a, const uint8_t* b, size_t size) {
@@ -51,12 +55,21 @@ bool same_bytes(const uint8_t* a, const uint8_t* b, size_t size) {
 }
 
 // Draws the held calls, the records of current before end, and holds nothing more this frame.
+// They repeat the previous frame's, so its image stands for those before the image's offset.
 void draw_held(size_t end) {
   FrameRecord& f = frames;
   if (!f.holding) return;
   f.holding = false;
   f.replaying = true;
+  const size_t image = image_hooks.replace_begin && f.previous_image <= end ? f.previous_image
+                                                                            : NO_FRAME_OFFSET;
+  if (image != NO_FRAME_OFFSET) {
+    f.current_image = image;
+    image_hooks.replace_begin();
+  }
   for (size_t at = 0; at < end;) {
+    if (at == image) image_hooks.replace_end();
+    f.call_at = at;
     const uint8_t* record = f.current.buffer.data() + at;
     ReplayCall replay;
     uint32_t bytes;
@@ -65,6 +78,7 @@ void draw_held(size_t end) {
     replay(record + HEADER_BYTES);
     at += HEADER_BYTES + bytes;
   }
+  if (image == end) image_hooks.replace_end();
   f.replaying = false;
 }
 
@@ -80,7 +94,9 @@ bool hold_recorded_call(ReplayCall replay, const uint8_t* arguments, uint32_t by
   if (f.current_valid && at + size > MAX_FRAME_BYTES) {
     draw_all_held();
     f.current_valid = false;
+    f.current_image = NO_FRAME_OFFSET;
   }
+  f.call_at = f.current_valid ? at : NO_FRAME_OFFSET;
   if (!f.current_valid) return false;
   uint8_t* record = f.current.append(size);
   std::memcpy(record, &replay, sizeof replay);
@@ -91,6 +107,7 @@ bool hold_recorded_call(ReplayCall replay, const uint8_t* arguments, uint32_t by
     return true;
   }
   draw_held(at);  // then this call, drawn by the backend
+  f.call_at = at;
   return false;
 }
 
@@ -101,12 +118,15 @@ bool skip_repeated_present() {
   if (repeat) {
     ++f.skipped_repeats;
     f.holding = false;
+    f.current_image = f.previous_image;  // nothing was drawn over the image's pixels
   } else {
     draw_all_held();
     f.skipped_repeats = 0;
   }
   f.previous_valid = f.current_valid;
   if (f.current_valid) std::swap(f.previous, f.current);
+  f.previous_image = f.current_valid ? f.current_image : NO_FRAME_OFFSET;
+  f.current_image = NO_FRAME_OFFSET;
   f.current.used = 0;
   f.current_valid = true;
   f.holding = f.previous_valid;
@@ -118,10 +138,23 @@ void draw_held_calls() { draw_all_held(); }
 void note_texture_upload() {
   draw_all_held();
   frames.current_valid = false;
+  frames.current_image = NO_FRAME_OFFSET;
 }
 
 void redraw_next_frame() {
   draw_all_held();
   frames.current_valid = false;
   frames.previous_valid = false;
+  frames.current_image = NO_FRAME_OFFSET;
+  frames.previous_image = NO_FRAME_OFFSET;
+}
+
+void set_frame_image_hooks(FrameImageHooks hooks) { image_hooks = hooks; }
+
+size_t frame_call_offset() { return frames.current_valid ? frames.call_at : NO_FRAME_OFFSET; }
+
+size_t frame_image_offset() { return frames.current_image; }
+
+void note_frame_image(size_t offset) {
+  if (frames.current_valid) frames.current_image = offset;
 }

@@ -31,6 +31,25 @@ void note_texture_upload();
 // textures, or a benchmark wants the next frame drawn and presented although it repeats.
 void redraw_next_frame();
 
+// A backend may keep an image of a frame as it stood before one of its calls, and draw that
+// image in place of the calls before it in a later frame that repeats them. The OpenGL backend
+// does so for the stage behind the neck, whose pixels cost Mesa's software renderer about half
+// of a play frame.
+constexpr size_t NO_FRAME_OFFSET = ~size_t{0};
+struct FrameImageHooks {
+  void (*replace_begin)();  // the held calls the image stands for follow: apply state, draw nothing
+  void (*replace_end)();    // they are done: draw the image
+};
+void set_frame_image_hooks(FrameImageHooks hooks);
+// Where the call being made (recorded now, or drawn from the held ones) stands in this frame's
+// record; NO_FRAME_OFFSET when the frame is not recorded, so no image of it can be kept.
+size_t frame_call_offset();
+// The offset the image of this frame stands at (taken in it, or carried over from the frame it
+// repeats), or NO_FRAME_OFFSET.
+size_t frame_image_offset();
+// The backend has just taken its image of this frame before the call at offset.
+void note_frame_image(size_t offset);
+
 namespace frame_repeat_detail {
 
 template <typename T>

@@ -1,6 +1,7 @@
 // Records the renderer calls of the busiest play frame of the largest chart into a call-stream
-// file, for the replay benchmark: frame_recorder out.calls
+// file, for the replay benchmarks: frame_recorder out.calls d3d|gl (the backend it is drawn for)
 #include <cstdio>
+#include <cstring>
 
 #include "bench/gameplay/busiest_frame.h"
 #include "bench/gameplay/stream_renderer.h"
@@ -8,10 +9,12 @@
 #include "render/text.h"
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::printf("usage: %s out.calls\n", argv[0]);
+  const bool d3d = argc == 3 && std::strcmp(argv[2], "d3d") == 0;
+  if (argc != 3 || (!d3d && std::strcmp(argv[2], "gl") != 0)) {
+    std::printf("usage: %s out.calls d3d|gl\n", argv[0]);
     return 2;
   }
+  recorded_depth_reversed = d3d ? 1 : 0;
   // The same slots, counters and neck style as the replay, which builds them the same way.
   build_font_texture(0);
   build_play_textures();

@@ -5,6 +5,7 @@
 CallStream recorded_calls;
 bool recording_calls = false;
 int unrecorded_calls = 0;
+int recorded_depth_reversed = 1;
 
 namespace {
 
@@ -73,6 +74,5 @@ void set_viewport(int x, int y, int width, int height) {
 void clear_depth() { record(CALL_CLEAR_DEPTH, nullptr); }
 void present_frame() { outside_stream(); }
 uint32_t renderer_window_flags() { return 0; }
-// The Direct3D build's depth convention, since the stream is replayed through it.
-int renderer_depth_reversed() { return 1; }
+int renderer_depth_reversed() { return recorded_depth_reversed; }
 int renderer_read_frame(Colour32*, int, int) { return -1; }

@@ -1,5 +1,6 @@
 // The OpenGL 1.1 backend of the renderer contract: immediate mode on the SDL 1.2 OpenGL window,
-// positions mapped to device coordinates through precomputed tables.
+// positions mapped to device coordinates through precomputed tables, and the image of the frame
+// before its first depth-tested call kept for the frames that repeat those calls.
 #include <SDL/SDL.h>
 #include <SDL/SDL_opengl.h>
 
@@ -19,6 +20,9 @@ constexpr int KIND_STRIP = 3;
 constexpr int POSITION_TABLE_SIZE = 2048;
 // Positions -512..1535 index the tables directly; others wrap around.
 constexpr int POSITION_TABLE_BIAS = 512;
+// The frame image's texture: the widest window (720 x 480) fits.
+constexpr int IMAGE_WIDTH = 1024;
+constexpr int IMAGE_HEIGHT = 512;
 
 struct GlBackend {
   GLuint gl_texture_names[TEXTURE_SLOT_COUNT];
@@ -30,6 +34,14 @@ struct GlBackend {
   float colour_table[256];                  // i x 0.0039: 255 gives 0.9945, not 1.0
   float x_table[POSITION_TABLE_SIZE];       // (i - 832) / 320
   float y_table[POSITION_TABLE_SIZE];       // (i - 752) / -240
+  // The frame image: the window's pixels before the first call that turns the depth test on,
+  // taken when no depth-tested primitive was drawn since the last clear. The depth buffer
+  // then holds only the clear, so drawing the image and the calls' state stands for the calls.
+  GLuint image_texture;
+  int depth_test_on;
+  int cleared;          // a clear since the frame began
+  int depth_written;    // a primitive drawn with the depth test on since the last clear
+  int image_replacing;  // the held calls the image stands for are being applied: draw nothing
 };
 
 GlBackend gl_backend;
@@ -39,8 +51,11 @@ void close_primitive() {
   gl_backend.open_kind = KIND_NONE;
 }
 
-void open_primitive(int kind, int textured) {
+// False while the frame image stands for the calls: nothing is drawn.
+bool open_primitive(int kind, int textured) {
   GlBackend& b = gl_backend;
+  if (b.image_replacing) return false;
+  if (b.depth_test_on) b.depth_written = 1;
   if (b.open_kind != kind) close_primitive();
   if (textured != b.texturing_on) {
     close_primitive();
@@ -51,9 +66,10 @@ void open_primitive(int kind, int textured) {
     }
     b.texturing_on = textured;
   }
-  if (b.open_kind != KIND_NONE) return;
+  if (b.open_kind != KIND_NONE) return true;
   b.open_kind = kind;
   glBegin(kind == KIND_QUADS ? GL_QUADS : kind == KIND_TRIANGLES ? GL_TRIANGLES : GL_TRIANGLE_STRIP);
+  return true;
 }
 
 void put_colour(Colour32 colour) {
@@ -87,19 +103,97 @@ void shade_model(int smooth) {
 }
 
 // A new strip never joins an open one.
-void open_strip(int textured) {
+bool open_strip(int textured) {
   if (gl_backend.open_kind == KIND_STRIP) close_primitive();
-  open_primitive(KIND_STRIP, textured);
+  return open_primitive(KIND_STRIP, textured);
 }
 
 void textured_rect(Colour32 colour, int x0, int y0, float u0, float v0, int x1, int y1, float u1,
                    float v1, int depth) {
-  open_primitive(KIND_QUADS, 1);
+  if (!open_primitive(KIND_QUADS, 1)) return;
   put(TexturedVertex{colour, x0, y0, depth, u0, v0});
   put(TexturedVertex{colour, x1, y0, depth, u1, v0});
   put(TexturedVertex{colour, x1, y1, depth, u1, v1});
   put(TexturedVertex{colour, x0, y1, depth, u0, v1});
   close_primitive();
+}
+
+void note_clear() {
+  gl_backend.cleared = 1;
+  gl_backend.depth_written = 0;
+}
+
+// At the frame's first call that turns the depth test on, when nothing was drawn under the
+// depth test since the last clear: the window's pixels so far into the image texture, without
+// the gamma's pixel transfer scale.
+void keep_frame_image() {
+  GlBackend& b = gl_backend;
+  const size_t at = frame_call_offset();
+  const SDL_Surface* window = SDL_GetVideoSurface();
+  if (at == NO_FRAME_OFFSET || frame_image_offset() != NO_FRAME_OFFSET || !b.cleared ||
+      b.depth_written || !window || window->w > IMAGE_WIDTH || window->h > IMAGE_HEIGHT) {
+    return;
+  }
+  close_primitive();
+  glPushAttrib(GL_PIXEL_MODE_BIT | GL_TEXTURE_BIT);
+  glPixelTransferf(GL_RED_SCALE, 1);
+  glPixelTransferf(GL_GREEN_SCALE, 1);
+  glPixelTransferf(GL_BLUE_SCALE, 1);
+  glReadBuffer(GL_BACK);
+  glBindTexture(GL_TEXTURE_2D, b.image_texture);
+  glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, window->w, window->h);
+  glPopAttrib();
+  note_frame_image(at);
+}
+
+void begin_image_replacing() {
+  close_primitive();
+  gl_backend.image_replacing = 1;
+}
+
+// The image over the whole window, texel for pixel, leaving every state as the calls set it.
+void end_image_replacing() {
+  GlBackend& b = gl_backend;
+  b.image_replacing = 0;
+  const SDL_Surface* window = SDL_GetVideoSurface();
+  if (!window) return;
+  glPushAttrib(GL_ALL_ATTRIB_BITS);
+  glViewport(0, 0, window->w, window->h);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_BLEND);
+  glDisable(GL_ALPHA_TEST);
+  glEnable(GL_TEXTURE_2D);
+  glBindTexture(GL_TEXTURE_2D, b.image_texture);
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+  const float u = static_cast<float>(window->w) / IMAGE_WIDTH;
+  const float v = static_cast<float>(window->h) / IMAGE_HEIGHT;
+  glBegin(GL_QUADS);
+  glTexCoord2f(0, 0);
+  glVertex2f(-1, -1);
+  glTexCoord2f(u, 0);
+  glVertex2f(1, -1);
+  glTexCoord2f(u, v);
+  glVertex2f(1, 1);
+  glTexCoord2f(0, v);
+  glVertex2f(-1, 1);
+  glEnd();
+  glPopAttrib();
+}
+
+void create_image_texture() {
+  GlBackend& b = gl_backend;
+  glGenTextures(1, &b.image_texture);
+  glBindTexture(GL_TEXTURE_2D, b.image_texture);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, IMAGE_WIDTH, IMAGE_HEIGHT, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+               nullptr);
+  b.cleared = 0;
+  b.depth_written = 0;
+  b.image_replacing = 0;
+  set_frame_image_hooks({begin_image_replacing, end_image_replacing});
 }
 
 }  // namespace
@@ -126,10 +220,12 @@ void renderer_init() {
     b.gl_texture_live[i] = 1;
     b.slot_size[i] = {0, 0};
   }
+  create_image_texture();
   glDisable(GL_TEXTURE_2D);
   b.texturing_on = 0;
   b.open_kind = KIND_NONE;
   b.current_slot = 0;
+  b.depth_test_on = 1;
   for (int i = 0; i < 256; ++i) {
     b.colour_table[i] = static_cast<float>(i * static_cast<long double>(0.0039f));
   }
@@ -144,6 +240,9 @@ void renderer_shutdown() {
   redraw_next_frame();
   close_primitive();
   release_all_textures();
+  set_frame_image_hooks({nullptr, nullptr});
+  glDeleteTextures(1, &gl_backend.image_texture);
+  gl_backend.image_texture = 0;
 }
 
 void release_all_textures() {
@@ -158,6 +257,8 @@ void release_all_textures() {
 
 void set_depth_test(int on) {
   if (hold_call<set_depth_test>(on)) return;
+  if (on) keep_frame_image();
+  gl_backend.depth_test_on = on != 0;
   if (on) {
     glEnable(GL_DEPTH_TEST);
   } else {
@@ -194,6 +295,7 @@ void clear_screen(Colour32 colour) {
                ((colour >> 16) & 255) / 255.0f, 1);
   glClearDepth(1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  note_clear();
 }
 
 void clear_background(Colour32 colour) {
@@ -203,6 +305,7 @@ void clear_background(Colour32 colour) {
   const float* t = gl_backend.colour_table;
   glClearColor(t[colour & 255], t[(colour >> 8) & 255], t[(colour >> 16) & 255], 1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  note_clear();
 }
 
 void create_texture(int slot, int width, int height, const void* pixels, int bits) {
@@ -243,14 +346,12 @@ void bind_texture(int slot) {
 
 void strip_begin(ScreenVertex a, ScreenVertex b, ScreenVertex c) {
   if (hold_call<strip_begin>(a, b, c)) return;
-  open_strip(0);
-  put(a), put(b), put(c);
+  if (open_strip(0)) put(a), put(b), put(c);
 }
 
 void strip_begin_textured(TexturedVertex a, TexturedVertex b, TexturedVertex c) {
   if (hold_call<strip_begin_textured>(a, b, c)) return;
-  open_strip(1);
-  put(a), put(b), put(c);
+  if (open_strip(1)) put(a), put(b), put(c);
 }
 
 void strip_add(ScreenVertex v) {
@@ -270,13 +371,12 @@ void strip_end() {
 
 void draw_triangle(ScreenVertex a, ScreenVertex b, ScreenVertex c) {
   if (hold_call<draw_triangle>(a, b, c)) return;
-  open_primitive(KIND_TRIANGLES, 0);
-  put(a), put(b), put(c);
+  if (open_primitive(KIND_TRIANGLES, 0)) put(a), put(b), put(c);
 }
 
 void fill_rect(Colour32 colour, int x0, int y0, int x1, int y1, int depth) {
   if (hold_call<fill_rect>(colour, x0, y0, x1, y1, depth)) return;
-  open_primitive(KIND_QUADS, 0);
+  if (!open_primitive(KIND_QUADS, 0)) return;
   put_colour(colour);
   put_position(x0, y0, depth);
   put_position(x1, y0, depth);
@@ -321,10 +421,12 @@ void clear_depth() {
   if (hold_call<clear_depth>()) return;
   glClearDepth(1);
   glClear(GL_DEPTH_BUFFER_BIT);
+  gl_backend.depth_written = 0;
 }
 
 void present_frame() {
   if (!skip_repeated_present()) SDL_GL_SwapBuffers();
+  gl_backend.cleared = 0;
 }
 
 uint32_t renderer_window_flags() { return SDL_OPENGL; }

@@ -125,6 +125,11 @@ int main(int argc, char** argv) {
   }
   std::string scene = argv[1];
   std::string path = argv[2];
+  // "<scene>_again": the scene's third frame is written. The first one after the textures were
+  // built is not one a frame may repeat; the third repeats the second.
+  const std::string AGAIN = "_again";
+  const bool again = scene.size() > AGAIN.size() && scene.ends_with(AGAIN);
+  if (again) scene.resize(scene.size() - AGAIN.size());
   if (SDL_Init(SDL_INIT_VIDEO) < 0) {
     std::printf("SDL_Init failed: %s\n", SDL_GetError());
     return 1;
@@ -138,6 +143,10 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+  for (int i = 0; again && i < 2; ++i) {
+    draw_frame();
+    present_frame();
+  }
   draw_frame();
   FrameImage image;
   image.width = VIRTUAL_WIDTH;

@@ -33,7 +33,7 @@ void PrintTo(const Build& build, std::ostream* out) { *out << build.name; }
 
 const char* const SCENES[] = {"plain",  "strike", "lefty",  "chord",  "danger",      "danger_off",
                               "count5", "count1", "score7", "score6", "score0", "two_players",
-                              "tempo",  "first_frame"};
+                              "tempo",  "first_frame", "plain_again", "chord_again", "danger_again"};
 
 std::map<std::string, Drawn> drawn;  // by "<build>/<scene>"
 
@@ -247,6 +247,19 @@ TEST_P(PlayScreen, FirstFrameAfterTheResetDrawsButDoesNotJudge) {
   EXPECT_NEAR(a.r, b.r, 3);
   EXPECT_NEAR(a.g, b.g, 3);
   EXPECT_NEAR(a.b, b.b, 3);
+}
+
+// A later frame repeats an earlier one's stage (the OpenGL build draws it from the image it
+// kept) and is drawn to the same pixels.
+TEST_P(PlayScreen, ALaterFrameOfASceneIsTheFirstOnesPixels) {
+  for (const char* name : {"plain", "chord", "danger"}) {
+    const Drawn& first = scene(name);
+    const Drawn& second = scene((std::string(name) + "_again").c_str());
+    size_t differing = 0;
+    for (size_t i = 0; i < first.image.pixels.size(); ++i)
+      differing += first.image.pixels[i] != second.image.pixels[i];
+    EXPECT_EQ(differing, 0u) << name;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothBuilds, PlayScreen, ::testing::ValuesIn(BUILDS),

@@ -148,8 +148,9 @@ bool Lane::launch() {
       "STRUMDECK_COUNTERS_FILE=" + artefacts_ + "/play_counters.txt",
       // Mesa's software renderer starts a thread per visible CPU; where many are visible but
       // few are free, their hand-overs cost frames their 20 ms, and every dropped frame puts
-      // the chart behind the audio until the next resync. Two threads, as on a 2-core machine.
-      "LP_NUM_THREADS=2"};
+      // the chart behind the audio until the next resync. Four threads draw strumdeck-gl's play
+      // frame in 4 to 6 ms on a quiet machine, two threads take about 9 ms, as long as one.
+      "LP_NUM_THREADS=4"};
   const std::string binary = std::string(STRUMDECK_BINARY_DIR) + "/" + program_;
   if (!game_.start(binary, {songs_folder().string() + "/"}, env, (work_.path / "run").string(),
                    artefacts_ + "/program_output.txt"))

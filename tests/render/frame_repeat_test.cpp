@@ -11,10 +11,12 @@
 namespace {
 
 std::vector<std::string> drawn;
+bool replacing = false;  // a kept image stands for the held calls being drawn
 
 void fill(int colour, float x) {
   if (hold_call<fill>(colour, x)) return;
-  drawn.push_back("fill " + std::to_string(colour) + (std::signbit(x) ? " minus" : ""));
+  const std::string text = "fill " + std::to_string(colour) + (std::signbit(x) ? " minus" : "");
+  drawn.push_back(replacing ? "(" + text + ")" : text);
 }
 
 void flush() {
@@ -122,6 +124,66 @@ TEST_F(FrameRepeat, OneRepeatASecondIsDrawnAnyway) {
     }
   }
   EXPECT_EQ(drawn_frames, 2);
+}
+
+// A backend keeping an image at each mark: held fills the image stands for are applied in
+// parentheses, drawing nothing.
+
+void mark() {
+  if (hold_call<mark>()) return;
+  if (frame_image_offset() != NO_FRAME_OFFSET || frame_call_offset() == NO_FRAME_OFFSET) return;
+  note_frame_image(frame_call_offset());
+  drawn.push_back("image taken");
+}
+
+class FrameImage : public FrameRepeat {
+ protected:
+  void SetUp() override {
+    set_frame_image_hooks({[] { replacing = true, drawn.push_back("image begin"); },
+                           [] { replacing = false, drawn.push_back("image end"); }});
+    FrameRepeat::SetUp();
+  }
+  void TearDown() override { set_frame_image_hooks({nullptr, nullptr}); }
+
+  static void marked_frame(int before, int after) {
+    fill(before, 0.0f);
+    mark();
+    fill(after, 0.0f);
+    present();
+  }
+};
+
+TEST_F(FrameImage, TheImageStandsForTheHeldCallsBeforeItWhileFramesRepeatThem) {
+  marked_frame(1, 2);
+  EXPECT_EQ(drawn, (Log{"fill 1", "image taken", "fill 2", "present"}));
+  drawn.clear();
+  marked_frame(1, 3);
+  EXPECT_EQ(drawn, (Log{"image begin", "(fill 1)", "image end", "fill 3", "present"}));
+  drawn.clear();
+  marked_frame(1, 3);
+  marked_frame(1, 2);
+  EXPECT_EQ(drawn, (Log{"image begin", "(fill 1)", "image end", "fill 2", "present"}))
+      << "the image outlives a repeated frame";
+  drawn.clear();
+  marked_frame(4, 2);
+  marked_frame(4, 5);
+  EXPECT_EQ(drawn, (Log{"fill 4", "image taken", "fill 2", "present", "image begin", "(fill 4)",
+                        "image end", "fill 5", "present"}))
+      << "a frame that differs before the image takes its own";
+}
+
+TEST_F(FrameImage, NoImageOutlivesAnUploadOrAForgottenFrame) {
+  for (void (*forget)() : {note_texture_upload, redraw_next_frame}) {
+    marked_frame(1, 2);
+    marked_frame(1, 3);
+    forget();
+    drawn.clear();
+    marked_frame(1, 2);
+    EXPECT_EQ(drawn, (Log{"fill 1", "fill 2", "present"})) << "this frame is not recorded";
+    drawn.clear();
+    marked_frame(1, 3);
+    EXPECT_EQ(drawn, (Log{"fill 1", "image taken", "fill 3", "present"}));
+  }
 }
 
 }  // namespace

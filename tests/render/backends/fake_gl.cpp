@@ -22,6 +22,8 @@ std::string argument_name(double value) {
     case GL_BLEND: return "BLEND";
     case GL_DEPTH_TEST: return "DEPTH_TEST";
     case GL_ALPHA_TEST: return "ALPHA_TEST";
+    case GL_TEXTURE_ENV: return "TEXTURE_ENV";
+    case GL_ALL_ATTRIB_BITS: return "ALL_ATTRIB_BITS";
     default: {
       std::ostringstream out;
       out << value;
@@ -44,7 +46,7 @@ std::string gl_call_outline(size_t from) {
   };
   for (size_t i = from; i < gl_calls.size(); ++i) {
     const GlCall& call = gl_calls[i];
-    if (call.name == "glVertex3f") {
+    if (call.name == "glVertex3f" || call.name == "glVertex2f") {
       ++vertices;
       continue;
     }
@@ -66,6 +68,7 @@ void glEnd() { record("glEnd", {}); }
 void glVertex3f(GLfloat x, GLfloat y, GLfloat z) { record("glVertex3f", {x, y, z}); }
 void glColor4f(GLfloat r, GLfloat g, GLfloat b, GLfloat a) { record("glColor4f", {r, g, b, a}); }
 void glTexCoord2f(GLfloat s, GLfloat t) { record("glTexCoord2f", {s, t}); }
+void glVertex2f(GLfloat x, GLfloat y) { record("glVertex2f", {x, y}); }
 void glEnable(GLenum cap) { record("glEnable", {double(cap)}); }
 void glDisable(GLenum cap) { record("glDisable", {double(cap)}); }
 void glShadeModel(GLenum mode) { record("glShadeModel", {double(mode)}); }
@@ -107,6 +110,13 @@ void glViewport(GLint x, GLint y, GLsizei width, GLsizei height) {
   record("glViewport", {double(x), double(y), double(width), double(height)});
 }
 void glReadBuffer(GLenum mode) { record("glReadBuffer", {double(mode)}); }
+void glCopyTexSubImage2D(GLenum target, GLint level, GLint x_offset, GLint y_offset, GLint x,
+                         GLint y, GLsizei width, GLsizei height) {
+  record("glCopyTexSubImage2D", {double(target), double(level), double(x_offset), double(y_offset),
+                                 double(x), double(y), double(width), double(height)});
+}
+void glPushAttrib(GLbitfield mask) { record("glPushAttrib", {double(mask)}); }
+void glPopAttrib() { record("glPopAttrib", {}); }
 void glPixelStorei(GLenum name, GLint value) { record("glPixelStorei", {double(name), double(value)}); }
 void glReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type,
                   GLvoid*) {

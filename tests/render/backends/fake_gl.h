@@ -11,6 +11,6 @@ struct GlCall {
 
 extern std::vector<GlCall> gl_calls;
 
-// The calls as one line: consecutive glVertex3f become "vN", colours and texture coordinates are
+// The calls as one line: consecutive glVertex3f or glVertex2f become "vN", colours and texture coordinates are
 // left out, every other call is its name without "gl" and its first argument.
 std::string gl_call_outline(size_t from = 0);

@@ -4,7 +4,10 @@
 
 #include <GL/gl.h>
 
+#include <cstdlib>
 #include <functional>
+
+#include <SDL/SDL.h>
 
 #include "render/renderer.h"
 #include "tests/render/backends/fake_gl.h"
@@ -205,6 +208,88 @@ TEST_F(GlBackend, BadTextureArgumentsChangeNothing) {
   gl_calls.clear();
   draw_rect_texels(0xFFFFFFFF, 0, 0, 0, 0, 4, 4, 16, 8, 0);
   EXPECT_FLOAT_EQ(calls_named("glTexCoord2f")[2].args[0], 1.0f);  // still 16 x 8
+}
+
+// Frames on a 640 x 480 window of SDL's dummy driver: a clear and rectangles without the depth
+// test (the stage), then the depth test and one more (the neck).
+class GlFrameImage : public GlBackend {
+ protected:
+  void SetUp() override {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0);
+    ASSERT_NE(SDL_SetVideoMode(640, 480, 32, SDL_SWSURFACE), nullptr);
+    GlBackend::SetUp();
+    frame(0xFF000001, 0xFF000002);  // the device's first frame, never one a frame repeats
+    gl_calls.clear();
+  }
+  void TearDown() override {
+    GlBackend::TearDown();
+    SDL_Quit();
+  }
+
+  // depth_first: a rectangle right after the clear, under the depth test the last frame left on.
+  static void frame(Colour32 stage, Colour32 neck, bool depth_first = false) {
+    set_viewport(0, 0, 640, 480);
+    clear_screen(0xFF000000);
+    if (depth_first) fill_rect(stage, 0, 0, 8, 8, 0);
+    set_depth_test(0);
+    set_blend(1);
+    fill_rect(stage, 0, 0, 640, 480, 0);
+    fill_rect(stage, 10, 10, 20, 20, 0);
+    set_depth_test(1);
+    fill_rect(neck, 100, 100, 200, 200, 0);
+    flush_batch();
+    present_frame();
+  }
+};
+
+TEST_F(GlFrameImage, AFrameRepeatingTheCallsBeforeTheDepthTestDrawsTheImageTakenThere) {
+  frame(0xFF000001, 0xFF000002);
+  EXPECT_EQ(gl_call_outline(),
+            "Viewport(0) ClearColor(0) ClearDepth(1) Clear(16640) Disable(DEPTH_TEST) "
+            "Enable(BLEND) Begin(QUADS) v4 End Begin(QUADS) v4 End "
+            "PushAttrib(" + std::to_string(GL_PIXEL_MODE_BIT | GL_TEXTURE_BIT) +
+                ") PixelTransferf(3348) PixelTransferf(3352) PixelTransferf(3354) "
+            "ReadBuffer(1029) BindTexture(TEXTURE_2D) CopyTexSubImage2D(TEXTURE_2D) PopAttrib "
+            "Enable(DEPTH_TEST) Begin(QUADS) v4 End")
+      << "the window's pixels are copied without the gamma's scale";
+  for (Colour32 neck : {0xFF000003u, 0xFF000002u}) {
+    gl_calls.clear();
+    frame(0xFF000001, neck);
+    EXPECT_EQ(gl_call_outline(),
+              "Viewport(0) ClearColor(0) ClearDepth(1) Clear(16640) Disable(DEPTH_TEST) "
+              "Enable(BLEND) PushAttrib(ALL_ATTRIB_BITS) Viewport(0) Disable(DEPTH_TEST) "
+              "Disable(BLEND) Disable(ALPHA_TEST) Enable(TEXTURE_2D) BindTexture(TEXTURE_2D) "
+              "TexEnvi(TEXTURE_ENV) "
+              "Begin(QUADS) v4 End PopAttrib "
+              "Enable(DEPTH_TEST) Begin(QUADS) v4 End")
+        << "the stage's rectangles are the image, their state still applied (neck " << neck << ")";
+  }
+}
+
+TEST_F(GlFrameImage, NoImageIsDrawnWhereItCannotStandForTheCalls) {
+  const Pixel16 texel = 0x8000;
+  const struct {
+    const char* what;
+    std::function<void()> before;  // after a frame that took the image
+    std::function<void()> draw;
+    size_t rectangles;
+  } cases[] = {
+      {"the stage differs", [] {}, [] { frame(0xFF000004, 0xFF000002); }, 3},
+      {"a texture was uploaded", [&] { create_texture(3, 1, 1, &texel, 16); },
+       [] { frame(0xFF000001, 0xFF000002); }, 3},
+      {"a depth-tested rectangle came before the stage",
+       [] { frame(0xFF000001, 0xFF000002, true); }, [] { frame(0xFF000001, 0xFF000003, true); },
+       4},
+  };
+  for (const auto& c : cases) {
+    frame(0xFF000001, 0xFF000002);
+    c.before();
+    gl_calls.clear();
+    c.draw();
+    EXPECT_EQ(calls_named("glVertex2f").size(), 0u) << c.what;
+    EXPECT_EQ(calls_named("glBegin").size(), c.rectangles) << c.what;
+  }
 }
 
 TEST_F(GlBackend, GammaScalesTheThreeColourChannels) {
