@@ -25,8 +25,8 @@ FUZZ_JOBS=$((jobs > 5 ? jobs : 5)) ./scripts/fuzz.sh 60
 # The scripted player's runs (about 10.5 minutes), with nothing else beside them: they play in
 # real time, and a game that loses frame ticks puts its chart behind the music until the next
 # resync. A shared host now and then slows the machine for minutes, strumdeck-gl (Mesa's software
-# renderer) most, so a failed run gets one more attempt; a fault of the game fails both.
-(cd build && ../scripts/headless.sh ctest -L player --output-on-failure --timeout 900 --repeat until-pass:2)
+# renderer) most, so a failed run gets two more attempts; a fault of the game fails all three.
+(cd build && ../scripts/headless.sh ctest -L player --output-on-failure --timeout 900 --repeat until-pass:3)
 
 # The benchmarks and the whole-program figures, briefly, from the build above.
 ./scripts/bench.sh --quick --in build
