@@ -103,6 +103,7 @@ void begin_chosen_song() {
 
 void finish_chosen_song() {
   run_play_loop();
+  write_run_counters();
   load_neck_bitmap();
 
   if (session.play_state.load() == PLAY_STATE_RESULTS) {

@@ -4,6 +4,7 @@
 #include <SDL/SDL.h>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <thread>
 
 #include "assets/builtin_assets.h"
@@ -40,18 +41,6 @@ SDL_Surface* window_icon = nullptr;
 
 int accept_every_event(const SDL_Event*) { return 1; }
 
-// The play counters, for the speed measurements, into the file STRUMDECK_COUNTERS_FILE names;
-// nothing when it is unset.
-void write_run_counters() {
-  const char* path = std::getenv("STRUMDECK_COUNTERS_FILE");
-  if (!path || !*path) return;
-  std::FILE* file = std::fopen(path, "w");
-  if (!file) return;
-  std::fprintf(file, "ticks_served %d\nticks_lost %d\naudio_underruns %d\n", ticks_served.load(),
-               ticks_lost.load(), audio_underruns.load());
-  std::fclose(file);
-}
-
 bool try_mode(int mode) {
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
@@ -67,6 +56,18 @@ bool try_mode(int mode) {
 }
 
 }  // namespace
+
+void write_run_counters() {
+  const char* path = std::getenv("STRUMDECK_COUNTERS_FILE");
+  if (!path || !*path) return;
+  // Written beside and renamed over, so that a reader never sees half a file.
+  const std::string partial = std::string(path) + ".partial";
+  std::FILE* file = std::fopen(partial.c_str(), "w");
+  if (!file) return;
+  std::fprintf(file, "ticks_served %d\nticks_lost %d\naudio_underruns %d\n", ticks_served.load(),
+               ticks_lost.load(), audio_underruns.load());
+  if (std::fclose(file) == 0) std::rename(partial.c_str(), path);
+}
 
 int window_width(int32_t video_flags) { return (video_flags & 1) ? 720 : 640; }
 

@@ -65,6 +65,11 @@ void play_chosen_song();
 void begin_chosen_song();
 void finish_chosen_song();
 
+// The play counters so far (ticks served and lost, audio underruns) into the file
+// STRUMDECK_COUNTERS_FILE names, for the speed measurements and the scripted player; nothing
+// when it is unset. Written at each song's end and at the program's end.
+void write_run_counters();
+
 // play_frame in two steps: the chart positions, the clear and the play screen, flushed; then
 // the present and the worker's wake-up. Between them the frame can be read back.
 void draw_play_frame();

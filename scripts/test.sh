@@ -19,12 +19,13 @@ cmake --build build -j"$jobs"
 # on a 2-core machine the nine take two minutes, not five.
 FUZZ_JOBS=$((jobs > 5 ? jobs : 5)) ./scripts/fuzz.sh 60
 
-# Everything else. The scripted player's runs (label player, about 10.5 minutes alone) are left
-# out: they play in real time, and a game that loses frame ticks puts its chart behind the music
-# until the next resync. A shared host now and then slows this machine for minutes, and then
-# strumdeck-gl (Mesa's software renderer) misses notes in them: two of five whole runs did so. Run
-# them with ctest -L player in build.
+# Everything else but the scripted player's runs.
 (cd build && ../scripts/headless.sh ctest -LE player -j"$jobs" --output-on-failure --timeout 600)
+
+# The scripted player's runs (about 10.5 minutes), with nothing else beside them: they play in
+# real time. A run that fails while the game lost frame ticks (a shared host slowed the machine)
+# is played again inside the test, up to three times in all.
+(cd build && ../scripts/headless.sh ctest -L player --output-on-failure)
 
 # The benchmarks and the whole-program figures, briefly, from the build above.
 ./scripts/bench.sh --quick --in build

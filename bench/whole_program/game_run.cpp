@@ -150,16 +150,4 @@ int GameRun::stop(int timeout_ms) {
   return status;
 }
 
-PlayCounters GameRun::counters() const {
-  PlayCounters c;
-  std::istringstream in(read_text(work_.file("counters.txt")));
-  std::string name;
-  long value = 0;
-  while (in >> name >> value) {
-    c.read = true;
-    if (name == "ticks_served") c.ticks_served = value;
-    if (name == "ticks_lost") c.ticks_lost = value;
-    if (name == "audio_underruns") c.audio_underruns = value;
-  }
-  return c;
-}
+PlayCounters GameRun::counters() const { return read_play_counters(work_.file("counters.txt")); }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/play_counters.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/process_cpu.h"
 #include "tests/support/x_session.h"
@@ -17,11 +18,6 @@
 using Probe = std::function<bool(const Capture&)>;
 
 
-// What the program counted while songs ran, written at its exit.
-struct PlayCounters {
-  bool read = false;
-  long ticks_served = 0, ticks_lost = 0, audio_underruns = 0;
-};
 
 struct GameOptions {
   std::string program;                        // the executable's path

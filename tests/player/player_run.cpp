@@ -59,7 +59,7 @@ std::string fixed_text(const std::vector<uint8_t>& b, size_t at, size_t size) {
 
 Lane::Lane(std::string program, std::vector<fs::path> songs, std::string artefacts, bool training_device)
     : program_(std::move(program)), songs_(std::move(songs)), artefacts_(std::move(artefacts)),
-      training_device_(training_device) {}
+      counters_file_(artefacts_ + "/play_counters.txt"), training_device_(training_device) {}
 
 Lane::~Lane() {
   // Asked to end, the program saves and writes its play counters (ticks lost, underruns).
@@ -80,10 +80,23 @@ void Lane::shot(const Capture& s, const std::string& name) {
 
 void Lane::finish_run() {
   std::error_code ignored;
-  if (!run_failed_) {
+  if (run_failed_)
+    keep_screens();
+  else
     fs::remove_all(run_dir_, ignored);
-    return;
-  }
+}
+
+void Lane::set_aside_attempt(int attempt) {
+  keep_screens();
+  std::error_code ignored;
+  const std::string kept = run_dir_ + ".attempt" + std::to_string(attempt);
+  fs::remove_all(kept, ignored);
+  fs::rename(run_dir_, kept, ignored);
+}
+
+// The run's screens as PNG files.
+void Lane::keep_screens() {
+  std::error_code ignored;
   for (const auto& entry : fs::directory_iterator(run_dir_, ignored)) {
     if (entry.path().extension() != ".ppm") continue;
     fs::path png = entry.path();
@@ -145,7 +158,7 @@ bool Lane::launch() {
       "DISPLAY=" + xvfb_.name(), "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=disk",
       "SDL_DISKAUDIOFILE=" + work_.file("audio.raw"), "SDL_DISKAUDIODELAY=" + std::to_string(delay_ms),
       "HOME=" + work_.folder(), "PATH=/usr/bin:/bin", "ASAN_OPTIONS=detect_leaks=0",
-      "STRUMDECK_COUNTERS_FILE=" + artefacts_ + "/play_counters.txt",
+      "STRUMDECK_COUNTERS_FILE=" + counters_file_,
       // Mesa's software renderer starts a thread per visible CPU; where many are visible but
       // few are free, their hand-overs cost frames their 20 ms, and every dropped frame puts
       // the chart behind the audio until the next resync. Four threads draw strumdeck-gl's play
@@ -351,7 +364,7 @@ void Lane::leave_results(const RunSpec& run, RunResult& r) {
   r.hall_of_fame_shown = hall_of_fame(last_);
   if (!r.hall_of_fame_shown) return;
   shot(last_, "hall_of_fame");
-  r.hall_score = number(digits_.read(last_, 80 + 4 * Digits::CELL_W, 176, NEW_PLACE));
+  r.hall_score = number(digits_.read(last_, 80 + 4 * Digits::CELL_W, new_place_y(last_), NEW_PLACE));
   for (const std::vector<bool>& letter : name_steps(hall_name_, run.hall_name)) {
     for (bool down : letter) x_.tap(down ? XK_Down : XK_Up);
     x_.tap(XK_Return);  // the next letter; on the third, leaves and saves
@@ -386,10 +399,10 @@ RunResult Lane::play(const RunSpec& run) {
   RunResult r = play_run(run);
   ready_ = r.finished;
   std::printf("%s: %s in %.0f s: score %d, accuracy %d %% (planned %d), longest %d (planned %d), stars %d, "
-              "multiplier %d, player 2 score %d accuracy %d, full score %d, winner %d, %zu meter looks\n",
+              "multiplier %d, player 2 score %d accuracy %d, full score %d, winner %d, %zu meter looks, %ld ticks lost\n",
               program_.c_str(), run.name.c_str(), std::chrono::duration<double>(Clock::now() - started).count(),
               r.score[0], r.accuracy[0], r.expected[0].accuracy, r.longest[0], r.expected[0].longest_streak, r.stars[0],
-              r.end_multiplier, r.score[1], r.accuracy[1], r.full_score, r.winner, r.meters.size());
+              r.end_multiplier, r.score[1], r.accuracy[1], r.full_score, r.winner, r.meters.size(), r.ticks_lost);
   return r;
 }
 
@@ -418,6 +431,7 @@ RunResult Lane::play_run(const RunSpec& run) {
   for (int p = 0; p < players; ++p)
     if (!charts[p].heads.empty()) last_row = std::max(last_row, charts[p].heads.back().row);
   SongClock clock(work_.file("audio.raw"), device_for(run.training));
+  const PlayCounters counters_before = read_play_counters(counters_file_);  // none before the first song
   if (!route_to_song(run, clock)) return r;
   // Leaving the main menu has saved the scores; nothing but a hall of fame entry may change them now.
   const std::vector<uint8_t> scores_before = read_bytes(work_.file("run/songs_score.dat"));
@@ -425,6 +439,9 @@ RunResult Lane::play_run(const RunSpec& run) {
           static_cast<double>(last_row) * ROW_MS + END_LOOK_MS, clock, r);
   const Probe results = players == 1 ? Probe(results_one_player) : Probe(results_two_players);
   if (!wait_for(results, "results", 30000)) return r;
+  // The game wrote its counters as the song ended, before the results.
+  const PlayCounters counters_after = read_play_counters(counters_file_);
+  if (counters_after.read) r.ticks_lost = counters_after.ticks_lost - counters_before.ticks_lost;
   read_results(run, r);
   leave_results(run, r);
   if (!main_menu(0)(last_)) return r;

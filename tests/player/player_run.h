@@ -13,6 +13,7 @@
 #include "tests/player/score_rules.h"
 #include "tests/player/screen_reading.h"
 #include "tests/player/song_clock.h"
+#include "tests/support/play_counters.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/x_session.h"
 
@@ -53,6 +54,8 @@ struct RunResult {
   bool scores_changed = false;  // since the song started
   bool hall_entry = false;      // the song has an entry
   HallPlace best;           // place 1 of the run's difficulty and stars
+  // From the game's play counters: its 20 ms ticks lost during the run, -1 when unknown.
+  long ticks_lost = -1;
 };
 
 class Lane {
@@ -78,12 +81,15 @@ class Lane {
   void fail(const std::string& what);
   // Closes the run: artefacts stay only when it failed.
   void finish_run();
+  // Keeps the run's artefacts as those of its attempt-th attempt, for it is played again.
+  void set_aside_attempt(int attempt);
 
  private:
   RunResult play_run(const RunSpec& run);
   bool wait_for(const Probe& probe, const std::string& name, int timeout_ms);
   bool press(unsigned long keysym, const Probe& probe, const std::string& name);
   void shot(const Capture& s, const std::string& name);
+  void keep_screens();
   bool learn_digits();
   // Ends with the song started and the clock following it.
   bool route_to_song(const RunSpec& run, SongClock& clock);
@@ -96,6 +102,7 @@ class Lane {
   std::string program_;
   std::vector<std::filesystem::path> songs_;
   std::string artefacts_, run_dir_;
+  std::string counters_file_;
   bool training_device_;
   bool run_failed_ = false;
   bool ready_ = false;

@@ -1,15 +1,18 @@
 // The scripted player on both real programs, each on its own Xvfb, side by side: perfect
 // EXPERT runs on demo and fixture songs, a run missing every fifth note, one playing nothing,
 // two players on one keyboard in Battle and Cooperative, and Training. A failed run keeps its
-// screens and the player's timing log in player_output/<program>/<run>/ of this build folder.
+// screens and the player's timing log in player_output/<program>/<run>/ of this build folder; a
+// run that failed while the game lost ticks is played again (play_checked).
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/player/player_run.h"
 #include "tests/player/short_songs.h"
@@ -39,14 +42,13 @@ std::vector<fs::path> lane_songs() {
   return songs;
 }
 
-// Checks of one run, reported to its lane so that the run keeps its artefacts.
+// Checks of one run, gathered before the lane hears of them: a starved run is played again.
 class RunCheck {
  public:
-  RunCheck(Lane& lane, std::string run) : lane_(lane), run_(std::move(run)) {}
-  ~RunCheck() { lane_.finish_run(); }
+  explicit RunCheck(std::string run) : run_(std::move(run)) {}
 
   void is(bool holds, const std::string& what) {
-    if (!holds) lane_.fail(run_ + ": " + what);
+    if (!holds) failures_.push_back(run_ + ": " + what);
   }
   void eq(long long actual, long long expected, const std::string& what) {
     is(actual == expected, what + " is " + std::to_string(actual) + ", expected " + std::to_string(expected));
@@ -55,11 +57,42 @@ class RunCheck {
     is(actual >= low && actual <= high,
        what + " is " + std::to_string(actual) + ", expected " + std::to_string(low) + " to " + std::to_string(high));
   }
+  const std::vector<std::string>& failures() const { return failures_; }
 
  private:
-  Lane& lane_;
   std::string run_;
+  std::vector<std::string> failures_;
 };
+
+using Checks = std::function<void(const RunResult&, RunCheck&)>;
+
+// Five ticks lost between two resyncs put the game's chart 100 ms behind the music, all but
+// 7 ms of a strike's early spare (note_plan.h).
+constexpr long STARVED_TICKS = 5;
+constexpr int MAX_ATTEMPTS = 3;
+
+// Plays a run and checks it. A run whose checks failed while the game lost STARVED_TICKS or
+// more of its ticks was played on a machine too slow for the game to keep time (a shared host
+// slows this one now and then): it shows nothing either way, so it is played again, up to
+// MAX_ATTEMPTS in all, and the failed attempt's screens and timing log are kept beside.
+RunResult play_checked(Lane& lane, const RunSpec& run, const Checks& checks) {
+  for (int attempt = 1;; ++attempt) {
+    const RunResult r = lane.play(run);
+    RunCheck c(run.name);
+    if (r.finished) c.is(r.ticks_lost >= 0, "the game wrote no play counters at the song's end");
+    checks(r, c);
+    const bool starved = r.ticks_lost >= STARVED_TICKS;
+    if (!c.failures().empty() && starved && attempt < MAX_ATTEMPTS && lane.ready()) {
+      std::printf("%s: %s played again: the game lost %ld ticks in attempt %d, which failed: %s\n",
+                  lane.program().c_str(), run.name.c_str(), r.ticks_lost, attempt, c.failures().front().c_str());
+      lane.set_aside_attempt(attempt);
+      continue;
+    }
+    for (const std::string& failure : c.failures()) lane.fail(failure);
+    lane.finish_run();
+    return r;
+  }
+}
 
 // One lane per program, run side by side.
 class Lanes {
@@ -120,22 +153,22 @@ RunSpec single(const std::string& name, const fs::path& song, Playing playing, c
 
 // A perfect EXPERT run: every head struck, the hall of fame entered and saved.
 void check_perfect(Lane& lane, const RunSpec& run) {
-  const RunResult r = lane.play(run);
-  RunCheck c(lane, run.name);
-  const Outcome& e = r.expected[0];
-  c.is(r.finished, "the run did not come back to the main menu");
-  c.is(!r.failed_title, "the results say the song failed");
-  c.eq(r.accuracy[0], e.accuracy, "the accuracy");
-  c.eq(r.stars[0], 5, "the stars");
-  c.eq(r.longest[0], e.hits, "the longest note sequence");
-  c.eq(r.end_multiplier, 4, "the multiplier after the last note");
-  // Strums and completed phrases are the least a perfect run scores; sustains add at most the bound.
-  const int64_t least = e.strum_score + r.phrases * PHRASE_BONUS;
-  c.within(r.score[0], shown_score(least), shown_score(least + e.sustain_bound), "the score");
-  c.eq(r.hall_score, r.score[0], "the hall of fame's new place");
-  c.is(r.hall_entry, "no entry for the song in songs_score.dat");
-  c.eq(r.best.score, r.score[0], "the saved best score");
-  c.is(r.best.name == run.hall_name, "the saved name is \"" + r.best.name + "\", expected \"" + run.hall_name + "\"");
+  play_checked(lane, run, [&run](const RunResult& r, RunCheck& c) {
+    const Outcome& e = r.expected[0];
+    c.is(r.finished, "the run did not come back to the main menu");
+    c.is(!r.failed_title, "the results say the song failed");
+    c.eq(r.accuracy[0], e.accuracy, "the accuracy");
+    c.eq(r.stars[0], 5, "the stars");
+    c.eq(r.longest[0], e.hits, "the longest note sequence");
+    c.eq(r.end_multiplier, 4, "the multiplier after the last note");
+    // Strums and completed phrases are the least a perfect run scores; sustains add at most the bound.
+    const int64_t least = e.strum_score + r.phrases * PHRASE_BONUS;
+    c.within(r.score[0], shown_score(least), shown_score(least + e.sustain_bound), "the score");
+    c.eq(r.hall_score, r.score[0], "the hall of fame's new place");
+    c.is(r.hall_entry, "no entry for the song in songs_score.dat");
+    c.eq(r.best.score, r.score[0], "the saved best score");
+    c.is(r.best.name == run.hall_name, "the saved name is \"" + r.best.name + "\", expected \"" + run.hall_name + "\"");
+  });
 }
 
 TEST_F(ScriptedPlayer, PerfectExpertRunsOnDemoAndFixtureSongs) {
@@ -152,17 +185,17 @@ TEST_F(ScriptedPlayer, PerfectExpertRunsOnDemoAndFixtureSongs) {
 TEST_F(ScriptedPlayer, MissingEveryFifthNoteKeepsStreaksBelowFive) {
   lanes_->both([](Lane& lane) {
     const RunSpec run = single("miss_every_fifth", lane.songs_folder() / SHORT_SONG_FOLDER, {Style::MISS_EVERY, 5}, "BBB");
-    const RunResult r = lane.play(run);
-    RunCheck c(lane, run.name);
-    const Outcome& e = r.expected[0];
-    c.is(r.finished, "the run did not come back to the main menu");
-    c.is(!r.failed_title, "the results say the song failed");
-    c.eq(e.accuracy, 80, "the planned accuracy");
-    c.within(r.accuracy[0], e.accuracy - 1, e.accuracy + 1, "the accuracy");
-    c.eq(r.stars[0], stars_for(e.accuracy, 1), "the stars");
-    c.within(r.longest[0], 1, 4, "the longest note sequence");
-    c.eq(r.longest[0], e.longest_streak, "the longest note sequence");
-    c.eq(r.end_multiplier, 1, "the multiplier after the last note");
+    play_checked(lane, run, [](const RunResult& r, RunCheck& c) {
+      const Outcome& e = r.expected[0];
+      c.is(r.finished, "the run did not come back to the main menu");
+      c.is(!r.failed_title, "the results say the song failed");
+      c.eq(e.accuracy, 80, "the planned accuracy");
+      c.within(r.accuracy[0], e.accuracy - 1, e.accuracy + 1, "the accuracy");
+      c.eq(r.stars[0], stars_for(e.accuracy, 1), "the stars");
+      c.within(r.longest[0], 1, 4, "the longest note sequence");
+      c.eq(r.longest[0], e.longest_streak, "the longest note sequence");
+      c.eq(r.end_multiplier, 1, "the multiplier after the last note");
+    });
   });
 }
 
@@ -170,16 +203,16 @@ TEST_F(ScriptedPlayer, PlayingNothingFailsTheSong) {
   lanes_->both([](Lane& lane) {
     RunSpec run = single("play_nothing", lane.songs_folder() / SHORT_SONG_FOLDER, {Style::NOTHING, 0}, "AAA");
     run.watch_meter = true;
-    const RunResult r = lane.play(run);
-    RunCheck c(lane, run.name);
-    c.is(r.expected[0].fails_at_chart_ms > 0, "the plan does not empty the meter");
-    c.is(r.finished, "the run did not come back to the main menu");
-    c.is(r.failed_title, "the results do not say \"Song Failed!!!\"");
-    c.eq(r.score[0], 0, "the score");
-    c.is(!r.meters.empty() && r.meters.front() >= 56, "the meter did not start near the middle");
-    c.is(!r.meters.empty() && *std::min_element(r.meters.begin(), r.meters.end()) <= 8, "the meter never came near empty");
-    c.is(!r.hall_of_fame_shown, "the hall of fame was shown");
-    c.is(!r.scores_changed, "songs_score.dat changed after the failed song");
+    play_checked(lane, run, [](const RunResult& r, RunCheck& c) {
+      c.is(r.expected[0].fails_at_chart_ms > 0, "the plan does not empty the meter");
+      c.is(r.finished, "the run did not come back to the main menu");
+      c.is(r.failed_title, "the results do not say \"Song Failed!!!\"");
+      c.eq(r.score[0], 0, "the score");
+      c.is(!r.meters.empty() && r.meters.front() >= 56, "the meter did not start near the middle");
+      c.is(!r.meters.empty() && *std::min_element(r.meters.begin(), r.meters.end()) <= 8, "the meter never came near empty");
+      c.is(!r.hall_of_fame_shown, "the hall of fame was shown");
+      c.is(!r.scores_changed, "songs_score.dat changed after the failed song");
+    });
   });
 }
 
@@ -191,26 +224,25 @@ TEST_F(ScriptedPlayer, TwoPlayersOnOneKeyboardInBattleAndCooperative) {
     battle.song = lane.songs_folder() / SHORT_SONG_FOLDER;
     battle.players = Players::BATTLE;
     battle.playing[0] = {Style::MISS_EVERY, 5};
-    const RunResult b = lane.play(battle);
-    {
-      RunCheck c(lane, battle.name);
+    play_checked(lane, battle, [](const RunResult& b, RunCheck& c) {
       c.is(b.finished, "the run did not come back to the main menu");
       c.within(b.accuracy[0], b.expected[0].accuracy - 1, b.expected[0].accuracy + 1, "player 1's accuracy");
       c.eq(b.accuracy[1], b.expected[1].accuracy, "player 2's accuracy");
       c.eq(b.winner, 2, "the winner");
       c.is(!b.hall_of_fame_shown, "the hall of fame was shown after two players");
-    }
+    });
+    if (!lane.ready()) return;
     RunSpec together = battle;
     together.name = "cooperative";
     together.players = Players::COOPERATIVE;
     together.playing[0] = {};
-    const RunResult t = lane.play(together);
-    RunCheck c(lane, together.name);
-    c.is(t.finished, "the run did not come back to the main menu");
-    for (int p = 0; p < 2; ++p) c.eq(t.accuracy[p], 100, "player " + std::to_string(p + 1) + "'s accuracy");
-    c.is(t.score[0] > 0 && t.score[1] > 0, "a player without score");
-    c.eq(t.full_score, t.score[0] + t.score[1], "the full score");
-    c.is(!t.hall_of_fame_shown, "the hall of fame was shown after two players");
+    play_checked(lane, together, [](const RunResult& t, RunCheck& c) {
+      c.is(t.finished, "the run did not come back to the main menu");
+      for (int p = 0; p < 2; ++p) c.eq(t.accuracy[p], 100, "player " + std::to_string(p + 1) + "'s accuracy");
+      c.is(t.score[0] > 0 && t.score[1] > 0, "a player without score");
+      c.eq(t.full_score, t.score[0] + t.score[1], "the full score");
+      c.is(!t.hall_of_fame_shown, "the hall of fame was shown after two players");
+    });
   });
 }
 
@@ -230,15 +262,15 @@ TEST_F(ScriptedTraining, FollowsTheSlowerSongAndNeverFails) {
                            playing, "AAA");
       run.training = true;
       run.watch_meter = true;
-      const RunResult r = lane.play(run);
-      RunCheck c(lane, run.name);
-      c.is(r.finished, "the run did not come back to the main menu");
-      c.is(!r.failed_title, "the results say the song failed");
-      c.eq(r.accuracy[0], nothing ? 0 : 100, "the accuracy");
-      c.is(r.meters.size() > 20, "too few looks at the meter");
-      for (int m : r.meters) c.within(m, 60, 68, "the meter");
-      c.is(!r.hall_of_fame_shown, "the hall of fame was shown after Training");
-      c.is(!r.scores_changed, "songs_score.dat changed after Training");
+      play_checked(lane, run, [nothing](const RunResult& r, RunCheck& c) {
+        c.is(r.finished, "the run did not come back to the main menu");
+        c.is(!r.failed_title, "the results say the song failed");
+        c.eq(r.accuracy[0], nothing ? 0 : 100, "the accuracy");
+        c.is(r.meters.size() > 20, "too few looks at the meter");
+        for (int m : r.meters) c.within(m, 60, 68, "the meter");
+        c.is(!r.hall_of_fame_shown, "the hall of fame was shown after Training");
+        c.is(!r.scores_changed, "songs_score.dat changed after Training");
+      });
     }
   });
 }

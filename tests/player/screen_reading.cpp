@@ -105,8 +105,17 @@ bool results_two_players(const Capture& s) {
 
 bool song_failed(const Capture& s) { return s.count({0, 16, 640, 48}, HINT_RED) > 200; }
 
+int new_place_y(const Capture& s) {
+  constexpr int PLACES = 3, FIRST_Y = 176, PLACE_STEP = 48;
+  for (int place = 0; place < PLACES; ++place) {
+    const int y = FIRST_Y + place * PLACE_STEP;
+    if (s.count({80, y, 144, y + 24}, NEW_PLACE) > 40) return y;
+  }
+  return -1;
+}
+
 bool hall_of_fame(const Capture& s) {
-  return hint_bar(s, true) && s.count({224, 16, 416, 40}, NOTICE) > 60 && s.count({80, 176, 144, 200}, NEW_PLACE) > 40;
+  return hint_bar(s, true) && s.count({224, 16, 416, 40}, NOTICE) > 60 && new_place_y(s) >= 0;
 }
 
 void Digits::learn(int digit, const Capture& s, int x, int y, Rgb ink_colour) {

@@ -35,6 +35,8 @@ bool results_one_player(const Capture& s);
 bool results_two_players(const Capture& s);
 bool song_failed(const Capture& s);  // the results' title in red
 bool hall_of_fame(const Capture& s);  // with a new place
+// The text row of the hall of fame's new place (its first place at 176, 48 pixels a place), or -1.
+int new_place_y(const Capture& s);
 
 // ---- Numbers ----------------------------------------------------------------------------
 
