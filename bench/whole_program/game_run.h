@@ -17,8 +17,6 @@
 
 using Probe = std::function<bool(const Capture&)>;
 
-
-
 struct GameOptions {
   std::string program;                        // the executable's path
   std::vector<std::filesystem::path> songs;   // song folders linked into the run's songs folder

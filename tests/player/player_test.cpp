@@ -75,7 +75,7 @@ constexpr int MAX_ATTEMPTS = 3;
 // more of its ticks was played on a machine too slow for the game to keep time (a shared host
 // slows this one now and then): it shows nothing either way, so it is played again, up to
 // MAX_ATTEMPTS in all, and the failed attempt's screens and timing log are kept beside.
-RunResult play_checked(Lane& lane, const RunSpec& run, const Checks& checks) {
+void play_checked(Lane& lane, const RunSpec& run, const Checks& checks) {
   for (int attempt = 1;; ++attempt) {
     const RunResult r = lane.play(run);
     RunCheck c(run.name);
@@ -90,7 +90,7 @@ RunResult play_checked(Lane& lane, const RunSpec& run, const Checks& checks) {
     }
     for (const std::string& failure : c.failures()) lane.fail(failure);
     lane.finish_run();
-    return r;
+    return;
   }
 }
 
