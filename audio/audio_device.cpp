@@ -22,6 +22,8 @@ void open_audio(int32_t rate, int32_t channels) {
     std::puts("SDL OpenAudio failed");
     std::exit(1);
   }
+  // SDL wrote the size of the device's calls into desired; a driver may grant other than asked.
+  device_request_values = static_cast<int32_t>(desired.size / 2);
   SDL_PauseAudio(0);
 }
 

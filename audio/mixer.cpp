@@ -14,10 +14,10 @@ SharedWord audio_rate{44100};
 SharedWord audio_channels{2};
 SharedWord feed_limit{0};
 
-int16_t music_buffers[2][MUSIC_BUFFER_SAMPLES];
-SharedWord music_current{0};
-SharedWord music_fill{0};
-SharedWord music_overflow{0};
+int16_t music_buffers[MUSIC_BUFFER_COUNT][MUSIC_BUFFER_SAMPLES];
+SharedWord music_written{0};
+SharedWord music_played{0};
+SharedWord device_request_values{0};
 
 SharedWord audio_frames_played{0};
 SharedWord audio_position_ms{0};
@@ -42,8 +42,14 @@ constexpr int32_t GROUP_BYTES = 2 * VOICE_GROUP_FRAMES;  // one group: 16 bytes,
 constexpr int32_t PARKED_DELAY = 100000;  // holds a voice silent while play_effect fills it
 constexpr int32_t CACHE_SLACK_BYTES = 128;
 
-// Byte sums of the voices for one device buffer; used by the audio thread only.
+// Byte sums of the voices for up to one device buffer; used by the audio thread only.
 alignas(16) int8_t voice_sum[MUSIC_BUFFER_SAMPLES];
+constexpr int32_t VOICE_SUM_GROUPS = MUSIC_BUFFER_SAMPLES / GROUP_BYTES;
+// The voices' values of the last group, when a call ended inside it: the next call starts with
+// its last voice_carry_count values, so that the effects do not depend on the request sizes.
+// The audio thread; cleared by prepare_audio while no device runs.
+alignas(16) int8_t voice_carry[GROUP_BYTES];
+int32_t voice_carry_count = 0;
 
 void push_audio_level(int32_t level) {
   int32_t count = audio_level_count.load();
@@ -105,6 +111,71 @@ void add_voice_sum(int16_t* out, int32_t groups) {
   }
 }
 
+void add_voice_values(int16_t* out, const int8_t* sum, int32_t count) {
+  for (int32_t i = 0; i < count; ++i) out[i] = static_cast<int16_t>(std::clamp(out[i] + sum[i] * 128, -32768, 32767));
+}
+
+// Adds the effect voices over count output values, in whole groups of the voices' own stream.
+void mix_effects(int16_t* out, int32_t count) {
+  int32_t carried = std::min(voice_carry_count, count);
+  add_voice_values(out, voice_carry + GROUP_BYTES - voice_carry_count, carried);
+  voice_carry_count -= carried;
+  out += carried;
+  count -= carried;
+  while (count > 0) {
+    int32_t groups = std::min(VOICE_SUM_GROUPS, (count + GROUP_BYTES - 1) / GROUP_BYTES);
+    std::memset(voice_sum, 0, static_cast<size_t>(groups) * GROUP_BYTES);
+    bool sounded = sum_voices(groups);
+    int32_t whole = std::min(groups, count / GROUP_BYTES);
+    if (sounded) add_voice_sum(out, whole);
+    if (whole < groups) {  // the request ends inside the last group
+      int32_t part = count - whole * GROUP_BYTES;
+      const int8_t* last = voice_sum + whole * GROUP_BYTES;
+      add_voice_values(out + whole * GROUP_BYTES, last, part);
+      std::memcpy(voice_carry, last, GROUP_BYTES);
+      voice_carry_count = GROUP_BYTES - part;
+    }
+    out += whole * GROUP_BYTES;
+    count -= groups * GROUP_BYTES;
+  }
+}
+
+// Calls copy(slot, at, piece) for the pieces of count values of the music ring from value index
+// on, split at the buffers' boundaries (value i lives in buffer (i / b) % MUSIC_BUFFER_COUNT at i % b); at
+// counts the values before the piece.
+template <typename Copy>
+void for_ring_pieces(uint32_t index, int32_t count, int32_t buffer, Copy copy) {
+  const uint32_t b = static_cast<uint32_t>(buffer);
+  for (int32_t at = 0; at < count;) {
+    int32_t piece = std::min(count - at, static_cast<int32_t>(b - index % b));
+    copy(music_buffers[(index / b) % MUSIC_BUFFER_COUNT] + index % b, at, piece);
+    index += static_cast<uint32_t>(piece);
+    at += piece;
+  }
+}
+
+// Values of music the callback plays for a request of n: all n when they are queued; what is
+// queued, once a whole buffer is, when n is more than one buffer; otherwise none.
+int32_t music_to_serve(int32_t n, uint32_t played, uint32_t written, int32_t buffer) {
+  const int32_t queued = static_cast<int32_t>(written - played);
+  if (queued >= n) return n;
+  const uint32_t released = played - played % static_cast<uint32_t>(buffer);
+  if (n > buffer && static_cast<int32_t>(written - released) >= buffer) return queued;
+  return 0;
+}
+
+// Moves the audio clock on by the music values just played, and counts the silent calls that
+// came before them inside a song.
+void advance_clock(int32_t values) {
+  const uint32_t played = static_cast<uint32_t>(audio_frames_played.load());
+  if (played != 0) audio_underruns.fetch_add(silent_buffers.load(), std::memory_order_relaxed);
+  silent_buffers = 0;
+  uint32_t frames = played + static_cast<uint32_t>(audio_channels.load() == 1 ? values : values / 2);
+  audio_frames_played.store(static_cast<int32_t>(frames));
+  int32_t rate = audio_rate.load();
+  if (rate > 0) audio_position_ms.store(static_cast<int32_t>(uint64_t{frames} * 1000 / rate));
+}
+
 int8_t scaled_sample(int32_t sample, int32_t volume) {
   return static_cast<int8_t>(std::clamp((sample * volume) >> 15, -128, 127));
 }
@@ -142,50 +213,56 @@ void prepare_audio(int32_t rate, int32_t channels) {
   audio_frames_played = 0;
   audio_position_ms = 0;
   resync_period_ms = 2000;
-  music_current = 0;
-  music_overflow = 0;
-  music_fill = 0;
+  music_written = 0;
+  music_played = 0;
+  device_request_values = 0;
   silent_buffers = 0;
+  voice_carry_count = 0;
 }
 
 int32_t audio_feed(const int16_t* samples, int32_t count) {
-  int32_t buffer = audio_buffer_samples.load();
-  int32_t fill = music_fill.load(std::memory_order_acquire);
-  if (fill >= buffer || count <= 0) return 0;
-  int32_t offered = std::min(feed_limit.load(), count);
-  int32_t current = music_current.load();
-  int32_t k = std::min(offered, buffer - fill);
-  std::memcpy(music_buffers[current] + fill, samples, static_cast<size_t>(k) * 2);
-  int32_t overflow = std::min(buffer, offered - k);
-  if (overflow > 0) std::memcpy(music_buffers[1 - current], samples + k, static_cast<size_t>(overflow) * 2);
-  // The counts publish the data: overflow first, then the fill the callback waits for.
-  music_overflow.store(std::max(overflow, 0));
-  music_fill.store(fill + k, std::memory_order_release);
-  return k + std::max(overflow, 0);
+  const int32_t buffer = audio_buffer_samples.load();
+  if (count <= 0 || buffer <= 0) return 0;
+  const uint32_t written = static_cast<uint32_t>(music_written.load(std::memory_order_relaxed));
+  const uint32_t played = static_cast<uint32_t>(music_played.load(std::memory_order_acquire));
+  const uint32_t released = played - played % static_cast<uint32_t>(buffer);
+  const int32_t queued = static_cast<int32_t>(written - released);
+  // A full buffer that the device has not begun waits alone, as long as the device takes at most
+  // one buffer per call; once it has begun, the next buffer fills behind it.
+  const bool large_requests = device_request_values.load() > buffer;
+  if (queued >= buffer && played == released && !large_requests) return 0;
+  const int32_t window = (large_requests ? MUSIC_BUFFER_COUNT : 2) * buffer;
+  const int32_t taken = std::clamp(std::min(feed_limit.load(), count), 0, window - queued);
+  for_ring_pieces(written, taken, buffer, [samples](int16_t* slot, int32_t at, int32_t piece) {
+    std::memcpy(slot, samples + at, static_cast<size_t>(piece) * 2);
+  });
+  // The count publishes the data.
+  music_written.store(static_cast<int32_t>(written + static_cast<uint32_t>(taken)), std::memory_order_release);
+  return taken;
 }
 
 void audio_callback(void*, uint8_t* stream, int length_bytes) {
-  int32_t n = length_bytes / 2;
+  const int32_t channels = audio_channels.load() == 1 ? 1 : 2;
+  const int32_t n = std::max(length_bytes, 0) / 2 / channels * channels;  // whole frames
   int16_t* out = reinterpret_cast<int16_t*>(stream);
-  int32_t fill = music_fill.load(std::memory_order_acquire);
-  if (n > 0 && n <= MUSIC_BUFFER_SAMPLES && fill >= n) {
-    int32_t current = music_current.load();
-    std::memcpy(out, music_buffers[current], static_cast<size_t>(n) * 2);
-    int32_t overflow = music_overflow.load();
-    music_overflow.store(0);
-    music_current.store(1 - current);
-    // The lowered fill hands both buffers back to the producer, so it is stored last.
-    music_fill.store(overflow, std::memory_order_release);
-    const uint32_t played = static_cast<uint32_t>(audio_frames_played.load());
-    if (played != 0) audio_underruns.fetch_add(silent_buffers.load(), std::memory_order_relaxed);
-    silent_buffers = 0;
-    uint32_t frames = played + static_cast<uint32_t>(audio_channels.load() == 1 ? n : n / 2);
-    audio_frames_played.store(static_cast<int32_t>(frames));
-    int32_t rate = audio_rate.load();
-    if (rate > 0) audio_position_ms.store(static_cast<int32_t>(uint64_t{frames} * 1000 / rate));
+  std::memset(stream + 2 * n, 0, static_cast<size_t>(std::max(length_bytes, 0) - 2 * n));
+  if (n > device_request_values.load()) device_request_values.store(n);
+
+  const int32_t buffer = audio_buffer_samples.load();
+  const uint32_t played = static_cast<uint32_t>(music_played.load(std::memory_order_relaxed));
+  const uint32_t written = static_cast<uint32_t>(music_written.load(std::memory_order_acquire));
+  const int32_t served = buffer > 0 ? music_to_serve(n, played, written, buffer) / channels * channels : 0;
+  if (served > 0) {
+    for_ring_pieces(played, served, buffer, [out](const int16_t* slot, int32_t at, int32_t piece) {
+      std::memcpy(out + at, slot, static_cast<size_t>(piece) * 2);
+    });
+    // Storing the new position after the copy hands the played values back to the producer.
+    music_played.store(static_cast<int32_t>(played + static_cast<uint32_t>(served)), std::memory_order_release);
+    advance_clock(served);
     wake_song_worker();  // room in the queue
-  } else {
-    std::memset(stream, 0, static_cast<size_t>(std::max(length_bytes, 0)));
+  }
+  if (served < n) {
+    std::memset(out + served, 0, static_cast<size_t>(n - served) * 2);
     if (session.song_running.load() == 1 && session.paused.load() == 0) silent_buffers.fetch_add(1);
   }
 
@@ -193,10 +270,7 @@ void audio_callback(void*, uint8_t* stream, int length_bytes) {
     int32_t i = k * (n / 16);
     if (i + 1 < n) push_audio_level(((out[i] + out[i + 1]) >> 11) & 63);
   }
-
-  int32_t groups = std::min(n, MUSIC_BUFFER_SAMPLES) / GROUP_BYTES;
-  std::memset(voice_sum, 0, static_cast<size_t>(groups) * GROUP_BYTES);
-  if (sum_voices(groups)) add_voice_sum(out, groups);
+  mix_effects(out, n);
 }
 
 int32_t pop_audio_level() {

@@ -20,10 +20,18 @@ extern SharedWord audio_channels;        // 2; open_audio
 extern SharedWord feed_limit;            // most values one audio_feed takes; open_audio
 
 // Music hand-over: one producer (audio_feed, song loading worker), one consumer (the callback).
-extern int16_t music_buffers[2][MUSIC_BUFFER_SAMPLES];
-extern SharedWord music_current;   // index of the buffer the callback plays next; the callback swaps it
-extern SharedWord music_fill;      // values in music_current; feed raises it, the callback takes it back
-extern SharedWord music_overflow;  // values the last feed put into the other buffer; feed, callback
+// The buffers form a ring: value i of the song's music lives in
+// music_buffers[(i / b) % MUSIC_BUFFER_COUNT][i % b], b = audio_buffer_samples. A buffer is
+// handed back to the producer only when every value of it has been played. The producer keeps
+// two buffers ahead of the one being played; all four only for a device that asks for more than
+// one buffer per call, which needs a request's worth beyond a partly played buffer.
+constexpr int MUSIC_BUFFER_COUNT = 4;
+extern int16_t music_buffers[MUSIC_BUFFER_COUNT][MUSIC_BUFFER_SAMPLES];
+extern SharedWord music_written;  // values queued since open_audio, as unsigned 32-bit; audio_feed
+extern SharedWord music_played;   // values taken by the device since open_audio, unsigned; the callback
+// The most values the device asks for in one call: open_audio sets it from the size SDL granted,
+// the callback raises it when a call asks for more.
+extern SharedWord device_request_values;
 
 // Clock: written by the callback, read by the frame clock and the play loop.
 extern SharedWord audio_frames_played;  // frames taken since open_audio, as unsigned 32-bit
@@ -69,9 +77,13 @@ extern RenderCacheSlot render_cache[RENDER_CACHE_SLOTS];
 void prepare_audio(int32_t rate, int32_t channels);
 
 // Queues up to count values of mixed music; returns how many were taken (0..count). Never blocks.
+// One feed fills the buffer being played and spills into the other; while the buffer being
+// played is full and untouched (its first value not yet taken) nothing is taken.
 int32_t audio_feed(const int16_t* samples, int32_t count);
 
-// The device callback: plays a full music buffer (or silence), pushes levels, adds the effects.
+// The device callback: plays exactly the values asked for from the queue, or silence when the
+// queue holds fewer (a full buffer at least, for a request above one buffer); pushes levels and
+// adds the effects over exactly those values.
 void audio_callback(void* userdata, uint8_t* stream, int length_bytes);
 
 int32_t pop_audio_level();  // the latest level pushed, or 0 when none is stored

@@ -22,7 +22,7 @@ void BM_CallbackEightVoices(benchmark::State& state) {
   audio_buffer_samples = 4096;  // 2048 frames, the "Fast" buffer
   prepare_audio(44100, 2);
   start_eight_voices();
-  for (int16_t* buffer : {music_buffers[0], music_buffers[1]})
+  for (int16_t* buffer : music_buffers)
     for (int32_t i = 0; i < 4096; ++i) buffer[i] = static_cast<int16_t>(rng());
   std::vector<int16_t> out(4096);
   int64_t calls = 0;
@@ -33,7 +33,7 @@ void BM_CallbackEightVoices(benchmark::State& state) {
       start_eight_voices();
       state.ResumeTiming();
     }
-    music_fill.store(4096);  // a full music buffer waits, as the worker keeps it
+    music_written.store(music_played.load() + 4096);  // a full music buffer waits, as the worker keeps it
     audio_callback(nullptr, reinterpret_cast<uint8_t*>(out.data()), 4096 * 2);
     benchmark::DoNotOptimize(out.data());
     ++calls;

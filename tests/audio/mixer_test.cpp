@@ -54,12 +54,11 @@ TEST_F(MixerTest, FeedIsLimitedAndTheCallbackPlaysOnlyFullBuffers) {
   fed += audio_feed(stream.data() + fed, 624);  // the rest of the first chunk
   EXPECT_EQ(audio_feed(stream.data() + fed, 7680), 7056);  // 512 fill the buffer, 6544 overflow
   fed += 7056;
-  EXPECT_EQ(music_fill.load(), 8192);
-  EXPECT_EQ(music_overflow.load(), 6544);
+  EXPECT_EQ(music_written.load(), 8192 + 6544);
   EXPECT_EQ(audio_feed(stream.data() + fed, 7680), 0);  // full queue
 
   EXPECT_TRUE(is_music(run_callback(8192), 0));
-  EXPECT_EQ(music_fill.load(), 6544);
+  EXPECT_EQ(music_written.load() - music_played.load(), 6544);
   EXPECT_EQ(audio_frames_played.load(), 4096);
   EXPECT_EQ(audio_position_ms.load(), 92);  // 4096 frames at 44100 Hz
 
@@ -68,6 +67,59 @@ TEST_F(MixerTest, FeedIsLimitedAndTheCallbackPlaysOnlyFullBuffers) {
     EXPECT_TRUE(is_music(run_callback(8192), from));
   }
   EXPECT_EQ(audio_position_ms.load(), 278);  // 12288 frames
+}
+
+// Plays music through device calls of the given sizes (values, in turn), the queue fed as the
+// worker feeds it (chunks of the feed limit until it takes no more) before each call, until
+// total values have been played; returns what the device got.
+std::vector<int16_t> play_through(const std::vector<int32_t>& sizes, int32_t total) {
+  const std::vector<int16_t> stream = music(0, total + 4 * MUSIC_BUFFER_SAMPLES);
+  std::vector<int16_t> got;
+  int32_t fed = 0;
+  for (size_t call = 0; static_cast<int32_t>(got.size()) < total; ++call) {
+    while (int32_t taken = audio_feed(stream.data() + fed, 7680)) fed += taken;
+    const uint32_t played = static_cast<uint32_t>(music_played.load());
+    const uint32_t released = played - played % static_cast<uint32_t>(audio_buffer_samples.load());
+    EXPECT_LE(static_cast<uint32_t>(music_written.load()) - released,
+              static_cast<uint32_t>(MUSIC_BUFFER_COUNT * audio_buffer_samples.load()));
+    std::vector<int16_t> out = run_callback(sizes[call % sizes.size()]);
+    got.insert(got.end(), out.begin(), out.end());
+    if (call > 100000) break;
+  }
+  return got;
+}
+
+// Any request size, and any mix of them, gives the device the same values as whole-buffer
+// requests, with the clock counting the frames served; one effect voice sounds throughout.
+TEST_F(MixerTest, RequestsOfAnySizeGetTheSameStream) {
+  static int8_t tone[20000];
+  for (int32_t i = 0; i < 20000; ++i) tone[i] = static_cast<int8_t>((i * 7) % 200 - 100);
+  register_effect(5, tone, sizeof tone);
+  auto played_with = [](const std::vector<int32_t>& sizes, int32_t total) {
+    open_at(44100, 4096);
+    // As open_audio does from the size the device was granted.
+    device_request_values = *std::max_element(sizes.begin(), sizes.end());
+    play_effect(5, 44100, 3, 20000, 9000, -1);
+    std::vector<int16_t> got = play_through(sizes, total);
+    EXPECT_EQ(audio_frames_played.load(), static_cast<int32_t>(got.size()) / 2);
+    EXPECT_EQ(audio_underruns.load(), 0);
+    got.resize(static_cast<size_t>(total));
+    return got;
+  };
+  const int32_t total = 6 * 4096 + 1000;
+  const std::vector<int16_t> whole = played_with({4096}, total);
+  const std::vector<std::vector<int32_t>> mixes = {
+      {256, 512, 2048}, {1024, 1500, 50}, {2048}, {1500}, {50, 4096, 3334, 2}, {8192, 100}, {4094, 8190}};
+  for (const auto& sizes : mixes) EXPECT_EQ(played_with(sizes, total), whole) << "mix starting " << sizes[0];
+  // Without effects, every size from one frame to two buffers plays the music itself.
+  reset_effect_voices();
+  for (int32_t frames = 1; frames <= 4096; ++frames) {
+    open_at(44100, 4096);
+    device_request_values = 2 * frames;
+    std::vector<int16_t> got = play_through({2 * frames}, 3 * 4096);
+    ASSERT_TRUE(is_music(got, 0)) << frames << " frames a call";
+    ASSERT_EQ(audio_frames_played.load(), static_cast<int32_t>(got.size()) / 2);
+  }
 }
 
 TEST_F(MixerTest, DeviceSettingsFollowTheRate) {
