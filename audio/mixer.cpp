@@ -41,6 +41,9 @@ namespace {
 constexpr int32_t GROUP_BYTES = 2 * VOICE_GROUP_FRAMES;  // one group: 16 bytes, 16 output values
 constexpr int32_t PARKED_DELAY = 100000;  // holds a voice silent while play_effect fills it
 constexpr int32_t CACHE_SLACK_BYTES = 128;
+// Underruns are counted from this far into a song: a sound server takes several buffers at once as
+// it starts, which the worker can outrun only in the silent lead-in, where no one hears it.
+constexpr int32_t UNDERRUN_FROM_MS = 1000;
 
 // Byte sums of the voices for up to one device buffer; used by the audio thread only.
 alignas(16) int8_t voice_sum[MUSIC_BUFFER_SAMPLES];
@@ -263,7 +266,8 @@ void audio_callback(void*, uint8_t* stream, int length_bytes) {
   }
   if (served < n) {
     std::memset(out + served, 0, static_cast<size_t>(n - served) * 2);
-    if (session.song_running.load() == 1 && session.paused.load() == 0) silent_buffers.fetch_add(1);
+    if (session.song_running.load() == 1 && session.paused.load() == 0 && audio_position_ms.load() >= UNDERRUN_FROM_MS)
+      silent_buffers.fetch_add(1);
   }
 
   for (int32_t k = 0; k < AUDIO_LEVEL_DEPTH; ++k) {

@@ -37,8 +37,8 @@ extern SharedWord device_request_values;
 extern SharedWord audio_frames_played;  // frames taken since open_audio, as unsigned 32-bit
 extern SharedWord audio_position_ms;    // audio_frames_played * 1000 / audio_rate
 extern SharedWord resync_period_ms;     // 2000; open_audio
-// Device buffers played as silence for want of music between two buffers of a running,
-// unpaused song (not before its first nor after its last), counted for the speed
+// Device calls played as silence for want of music between two buffers of a running, unpaused
+// song (not before its first second of audio nor after its last buffer), counted for the speed
 // measurements; the callback.
 extern SharedWord audio_underruns;
 

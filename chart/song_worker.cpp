@@ -6,6 +6,7 @@
 #include <tremor/ivorbisfile.h>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -42,6 +43,11 @@ constexpr int32_t TRACK_RATE_MIN = 1000;
 constexpr int32_t TRACK_RATE_MAX = 200000;
 // The longest sleep while the device queue is full or the game is paused, in milliseconds.
 constexpr DWORD WORKER_WAIT_MS = 20;
+// How long past the queued music's length the last of it may take to be played, in ms.
+constexpr int64_t PLAY_OUT_SLACK_MS = 2000;
+// How long the device keeps playing after it has taken the last of the music, in ms: what a
+// driver or a sound server holds of it is then heard before the device closes.
+constexpr int64_t PLAY_OUT_DRAIN_MS = 400;
 
 enum TrackLoad { TRACK_LOADED, TRACK_NO_FILE, TRACK_NO_BUFFER, TRACK_SHORT };
 
@@ -59,6 +65,7 @@ struct WorkerState {
   int32_t chunk_size;         // values waiting in mix_chunk; 0 = no chunk ready
   int32_t chunk_from_tracks;  // 1 when mix_chunk came from the tracks, 0 for preroll silence
   int32_t preroll;            // values of silence still to send before the tracks
+  int32_t tracks_left;        // values the tracks may still give: unbounded (INT_MAX) until one ends
   uint8_t scratch[DECODE_READ_BYTES];
   SDL_Event event;            // the worker's own event polls
 };
@@ -178,22 +185,23 @@ void decode_track(int32_t track) {
   t.fill += convert_to_stereo(t.pcm + t.fill, worker.scratch, bytes, d.channels);
 }
 
-void decode_step() {
-  if (song_tracks[0].fill < TRACK_LOW_WATER) {
-    decode_track(0);
-    return;
-  }
-  if (song_tracks[1].fill < TRACK_LOW_WATER) {
-    decode_track(1);
-    return;
-  }
-  if (song_tracks[2].fill >= TRACK_LOW_WATER) return;
-  if (!worker.decoders[2].open || other_part_off) {
+// Tops up one track: decoded from its file, or silence for a third track without a file or one
+// the other part's rule turns off. The track holds fewer than TRACK_LOW_WATER values.
+void refill_track(int32_t track) {
+  if (track == 2 && (!worker.decoders[2].open || other_part_off)) {
     std::memset(worker.scratch, 0, DECODE_READ_BYTES);
-    song_tracks[2].fill += convert_to_stereo(song_tracks[2].pcm + song_tracks[2].fill,
-                                             worker.scratch, DECODE_READ_BYTES, 2);
-  } else {
-    decode_track(2);
+    song_tracks[2].fill += convert_to_stereo(song_tracks[2].pcm + song_tracks[2].fill, worker.scratch, DECODE_READ_BYTES, 2);
+    return;
+  }
+  decode_track(track);
+}
+
+void decode_step() {
+  for (int32_t track = 0; track < TRACK_COUNT; ++track) {
+    if (song_tracks[track].fill < TRACK_LOW_WATER) {
+      refill_track(track);
+      return;
+    }
   }
 }
 
@@ -211,7 +219,7 @@ void make_chunk() {
   }
   // One feed takes at most feed_limit values and a partly taken chunk is mixed again from the
   // tracks, so mixing more than that would be thrown away.
-  int32_t n = std::clamp(feed_limit.load(), 1, MIX_CHUNK);
+  int32_t n = std::clamp(feed_limit.load(), 1, std::min(MIX_CHUNK, worker.tracks_left));
   mix_samples(worker.mix_chunk, song_tracks[0].pcm, song_tracks[1].pcm, song_tracks[2].pcm, n,
               mix_shape());
   worker.chunk_size = n;
@@ -244,6 +252,73 @@ void wait_for_device(int32_t seen_wake) {
   WaitOnAddress(&worker_wake, &seen_wake, sizeof seen_wake, WORKER_WAIT_MS);
 }
 
+// The song ends with its shortest track: what is decoded of the tracks but not yet mixed is
+// queued, with silence up to a whole device buffer (a device may take only whole buffers), and the
+// song is over PLAY_OUT_DRAIN_MS after the device has taken the last of the music.
+int32_t play_out() {
+  uint32_t music_end = 0;
+  int32_t padding_left = -1;  // values of silence still to queue after the music; -1 before the music is queued
+  bool heard = false;         // the device has taken the last of the music
+  // Values of the ended tracks still to mix: every feed takes the same from all three tracks.
+  const auto song_left = [] {
+    int32_t left = INT_MAX;
+    for (const SongTrack& t : song_tracks)
+      if (t.ended) left = std::min(left, t.fill);
+    return left;
+  };
+  // A device that stops taking buffers ends the song after what is queued would have lasted.
+  const auto queued_ms = [&song_left] {
+    return (music_written.load() - music_played.load() + int64_t{song_left()}) * 1000 /
+           std::max(1, audio_rate.load() * 2);
+  };
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(queued_ms() + PLAY_OUT_SLACK_MS);
+  for (;;) {
+    int32_t seen_wake = worker_wake.load();
+    int32_t result = song_end_check();
+    if (result != PLAY_ON) return result;
+    poll_worker_event();
+    if (!session.worker_alive || online_abandoned()) return PLAY_STATE_ABANDONED;
+    const int32_t left = song_left();
+    // The tracks that go on are decoded up to the end of the shortest, one read a pass.
+    for (int32_t track = 0; track < TRACK_COUNT; ++track) {
+      const SongTrack& t = song_tracks[track];
+      if (!t.ended && t.fill < std::min(left, TRACK_LOW_WATER)) {
+        refill_track(track);
+        break;
+      }
+    }
+    worker.tracks_left = std::min({song_left(), song_tracks[0].fill, song_tracks[1].fill, song_tracks[2].fill});
+    if (session.paused && !heard) {
+      deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(queued_ms() + PLAY_OUT_SLACK_MS);
+    } else if (!session.paused) {
+      serve_effect_requests();
+      if (!worker.chunk_size && worker.tracks_left > 0) {
+        make_chunk();
+      } else if (!worker.chunk_size && song_left() == 0 && padding_left < 0) {
+        music_end = static_cast<uint32_t>(music_written.load());
+        const uint32_t buffer = static_cast<uint32_t>(std::max(1, audio_buffer_samples.load()));
+        padding_left = static_cast<int32_t>((buffer - music_end % buffer) % buffer);
+      }
+      if (!worker.chunk_size && padding_left > 0) {
+        worker.chunk_size = std::min(padding_left, MIX_CHUNK);
+        std::memset(worker.mix_chunk, 0, static_cast<size_t>(worker.chunk_size) * sizeof(int16_t));
+        worker.chunk_from_tracks = 0;
+      }
+      const int32_t written_before = music_written.load();
+      if (worker.chunk_size && feed_chunk() && padding_left > 0) padding_left -= music_written.load() - written_before;
+      const auto now = std::chrono::steady_clock::now();
+      const bool played = static_cast<int32_t>(static_cast<uint32_t>(music_played.load()) - music_end) >= 0;
+      if (padding_left == 0 && played && !heard) {
+        // The driver and a sound server may still hold what the device took.
+        heard = true;
+        deadline = now + std::chrono::milliseconds(PLAY_OUT_DRAIN_MS);
+      }
+      if (now > deadline) return PLAY_STATE_RESULTS;
+    }
+    wait_for_device(seen_wake);
+  }
+}
+
 int32_t play_loop() {
   for (;;) {
     int32_t seen_wake = worker_wake.load();  // before the checks, so no wake-up is missed
@@ -264,9 +339,7 @@ int32_t play_loop() {
       }
       if (!queued) wait_for_device(seen_wake);
     }
-    if (song_tracks[0].ended || song_tracks[1].ended || song_tracks[2].ended) {
-      return PLAY_STATE_RESULTS;
-    }
+    if (song_tracks[0].ended || song_tracks[1].ended || song_tracks[2].ended) return play_out();
   }
 }
 
@@ -335,6 +408,7 @@ void run_song() {
     t.ended = 0;
   }
   worker.preroll = worker.decoders[0].rate * PREROLL_SECONDS_VALUES;
+  worker.tracks_left = INT_MAX;
   worker.chunk_size = 0;
   session.song_clock_ms = 0;
   close_song(play_loop());

@@ -97,11 +97,11 @@ void play_checked(Lane& lane, const RunSpec& run, const Checks& checks) {
 // One lane per program, run side by side.
 class Lanes {
  public:
-  explicit Lanes(bool training) {
+  Lanes(bool training, bool slow_audio) {
+    const std::string kind = training ? "_training" : slow_audio ? "_slow_audio" : "";
     for (int i = 0; i < 2; ++i)
-      lanes_[i] = std::make_unique<Lane>(PROGRAMS[i], lane_songs(),
-                                         std::string(PLAYER_OUTPUT_DIR) + "/" + PROGRAMS[i] + (training ? "_training" : ""),
-                                         training);
+      lanes_[i] = std::make_unique<Lane>(PROGRAMS[i], lane_songs(), std::string(PLAYER_OUTPUT_DIR) + "/" + PROGRAMS[i] + kind,
+                                         training, slow_audio);
     for (auto& lane : lanes_) lane->launch();
     std::thread first([this] { lanes_[0]->settle(); });
     lanes_[1]->settle();
@@ -128,11 +128,11 @@ class Lanes {
 class ScriptedPlayer : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { start_lanes(false); }
-  static void start_lanes(bool training) {
+  static void start_lanes(bool training, bool slow_audio = false) {
     if (!fs::exists(DEMO_SONGS / "pack_demo")) GTEST_SKIP() << "no demo songs in " << DEMO_SONGS;
     ASSERT_TRUE(init_x_threads());
     ASSERT_FALSE(short_song_source().empty()) << "the short song could not be written";
-    lanes_ = new Lanes(training);
+    lanes_ = new Lanes(training, slow_audio);
   }
   static void TearDownTestSuite() {
     delete lanes_;
@@ -272,6 +272,18 @@ TEST_F(ScriptedTraining, FollowsTheSlowerSongAndNeverFails) {
         c.is(!r.scores_changed, "songs_score.dat changed after Training");
       });
     }
+  });
+}
+
+class ScriptedSlowAudio : public ScriptedPlayer {
+ protected:
+  static void SetUpTestSuite() { start_lanes(false, true); }
+};
+
+// "Audio Loop: Slow" doubles the device buffer: the song clock still follows the music.
+TEST_F(ScriptedSlowAudio, PerfectRunWithTheSlowBuffer) {
+  lanes_->both([](Lane& lane) {
+    check_perfect(lane, single("perfect_slow_audio", lane.songs_folder() / SHORT_SONG_FOLDER, {}, "SLW"));
   });
 }
 

@@ -25,7 +25,6 @@
 
 constexpr int32_t DEVICE_BUFFER = 8192;     // values per device buffer at 44100 Hz, "Slow"
 constexpr int32_t PREROLL_44100 = 441000;   // 5 s of stereo at 44100 Hz
-constexpr int32_t UNPLAYED_AT_END = 50000;  // track buffers plus the device queue when a track ends
 
 struct Tone {
   double hz;
@@ -190,13 +189,13 @@ inline size_t first_sound(const std::vector<int16_t>& v) {
   return i;
 }
 
-// The played music matches `expected` from its first sound on, for all but what a track end
-// leaves unplayed. Reports the first difference.
+// The played music matches `expected` from its first sound on, to its end (the device's last
+// buffer is made whole with silence). Reports the first difference.
 inline void expect_music(const Playback& played, const std::vector<int16_t>& expected) {
   size_t start = first_sound(expected);
   ASSERT_LT(start, expected.size());
   size_t wanted = expected.size() - start;
-  ASSERT_GE(played.music.size() + UNPLAYED_AT_END, wanted) << "too little of the song was played";
+  ASSERT_GE(played.music.size(), wanted) << "too little of the song was played";
   size_t n = std::min(played.music.size(), wanted);
   for (size_t i = 0; i < n; ++i) {
     ASSERT_EQ(played.music[i], expected[start + i]) << "first difference at value " << i << " of " << n;
