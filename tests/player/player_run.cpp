@@ -32,8 +32,6 @@ constexpr int MAIN_MENU_TIMEOUT_MS = 90000;  // start-up, the title and the song
 constexpr int RESULTS_LOCK_MS = 1200;        // the results screen reads no keys for 45 frames
 constexpr int SOUND_OPTIONS_ITEM = 5, INPUT_OPTIONS_ITEM = 4, EXIT_ROW = 5;
 constexpr int PCM_DIGITS_X = 80 + 12 * Digits::CELL_W, PCM_DIGITS_Y = 144;  // "PCM Volume: %u %%"
-// "Audio Loop: Fast" or "Slow": its first letter, in the row 40 pixels a row below the volume's.
-constexpr int AUDIO_LOOP_ROW = 4, AUDIO_LOOP_X = PCM_DIGITS_X, AUDIO_LOOP_Y = PCM_DIGITS_Y + 40 * AUDIO_LOOP_ROW;
 constexpr double END_LOOK_MS = 700;  // after the last head row: its miss or hit is judged
 constexpr int METER_LOOK_EVERY_MS = 300;
 constexpr double QUIET_BEFORE_LOOK_MS = 150;  // no capture when a key is due this soon
@@ -59,10 +57,9 @@ std::string fixed_text(const std::vector<uint8_t>& b, size_t at, size_t size) {
 
 }  // namespace
 
-Lane::Lane(std::string program, std::vector<fs::path> songs, std::string artefacts, bool training_device,
-           bool slow_audio)
+Lane::Lane(std::string program, std::vector<fs::path> songs, std::string artefacts, bool training_device)
     : program_(std::move(program)), songs_(std::move(songs)), artefacts_(std::move(artefacts)),
-      counters_file_(artefacts_ + "/play_counters.txt"), training_device_(training_device), slow_audio_(slow_audio) {}
+      counters_file_(artefacts_ + "/play_counters.txt"), training_device_(training_device) {}
 
 Lane::~Lane() {
   // Asked to end, the program saves and writes its play counters (ticks lost, underruns).
@@ -153,7 +150,7 @@ bool Lane::launch() {
   for (const fs::path& song : songs_) fs::create_directory_symlink(song, songs_folder() / song.filename(), error);
   if (error) return fail("cannot link the songs: " + error.message()), false;
   if (!xvfb_.start(run_dir_ + "/xvfb.log")) return fail("Xvfb did not start"), false;
-  const AudioDevice device = device_for(training_device_, slow_audio_);
+  const AudioDevice device = device_for(training_device_);
   // The disk driver writes a buffer per delay: one buffer's length in whole ms keeps it near
   // real time (a little fast), so the song clock's 20 ms ticks never run ahead of the audio.
   const int delay_ms = device.buffer_frames * 1000 / device.rate;
@@ -200,8 +197,7 @@ bool Lane::learn_digits() {
     digits_.learn(volume / 10, last_, PCM_DIGITS_X, PCM_DIGITS_Y, SELECTED);
   }
   if (!digits_.complete()) return fail("the volume row did not show every digit"), false;
-  if (slow_audio_ && !set_slow_audio()) return false;
-  if (!slow_audio_ && !press(XK_Up, sound_options(EXIT_ROW), "sound_options_exit")) return false;
+  if (!press(XK_Up, sound_options(EXIT_ROW), "sound_options_exit")) return false;
   if (!press(XK_Return, main_menu(SOUND_OPTIONS_ITEM), "main_menu_back")) return false;
   for (int item = SOUND_OPTIONS_ITEM - 1; item >= 0; --item)
     if (!press(XK_Up, main_menu(item), "main_menu_up_" + std::to_string(item))) return false;
@@ -398,18 +394,6 @@ void Lane::read_scores_file(const RunSpec& run, RunResult& r) {
   }
 }
 
-// From the sound options' first row: "Audio Loop: Fast" turned to "Slow", then down to "Exit".
-bool Lane::set_slow_audio() {
-  for (int row = 1; row <= AUDIO_LOOP_ROW; ++row)
-    if (!press(XK_Down, sound_options(row), "sound_options_row_" + std::to_string(row))) return false;
-  const Capture before = last_;
-  const Probe toggled = [&before](const Capture& s) {
-    return sound_options(AUDIO_LOOP_ROW)(s) &&
-           cell_mismatch(s, before, AUDIO_LOOP_X, AUDIO_LOOP_Y, SELECTED) > Digits::MAX_MISMATCH;
-  };
-  return press(XK_Return, toggled, "audio_loop_slow") && press(XK_Down, sound_options(EXIT_ROW), "sound_options_exit");
-}
-
 RunResult Lane::play(const RunSpec& run) {
   const auto started = Clock::now();
   RunResult r = play_run(run);
@@ -446,7 +430,7 @@ RunResult Lane::play_run(const RunSpec& run) {
   int32_t last_row = 0;
   for (int p = 0; p < players; ++p)
     if (!charts[p].heads.empty()) last_row = std::max(last_row, charts[p].heads.back().row);
-  SongClock clock(work_.file("audio.raw"), device_for(run.training, slow_audio_));
+  SongClock clock(work_.file("audio.raw"), device_for(run.training));
   const PlayCounters counters_before = read_play_counters(counters_file_);  // none before the first song
   if (!route_to_song(run, clock)) return r;
   // Leaving the main menu has saved the scores; nothing but a hall of fame entry may change them now.

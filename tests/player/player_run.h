@@ -61,10 +61,7 @@ struct RunResult {
 class Lane {
  public:
   // songs: top-level entries linked into the lane's songs folder.
-  // training_device: the device opens at Training's rate; slow_audio: the sound options' "Audio Loop"
-  // is set to "Slow" as the lane settles.
-  Lane(std::string program, std::vector<std::filesystem::path> songs, std::string artefacts, bool training_device,
-       bool slow_audio = false);
+  Lane(std::string program, std::vector<std::filesystem::path> songs, std::string artefacts, bool training_device);
   ~Lane();
 
   const std::string& program() const { return program_; }
@@ -94,7 +91,6 @@ class Lane {
   void shot(const Capture& s, const std::string& name);
   void keep_screens();
   bool learn_digits();
-  bool set_slow_audio();
   // Ends with the song started and the clock following it.
   bool route_to_song(const RunSpec& run, SongClock& clock);
   void perform(const RunSpec& run, const std::vector<KeyAction>& actions, double end_chart_ms, SongClock& clock,
@@ -108,7 +104,6 @@ class Lane {
   std::string artefacts_, run_dir_;
   std::string counters_file_;
   bool training_device_;
-  bool slow_audio_;
   bool run_failed_ = false;
   bool ready_ = false;
   TempFolder work_;

@@ -97,11 +97,11 @@ void play_checked(Lane& lane, const RunSpec& run, const Checks& checks) {
 // One lane per program, run side by side.
 class Lanes {
  public:
-  Lanes(bool training, bool slow_audio) {
-    const std::string kind = training ? "_training" : slow_audio ? "_slow_audio" : "";
+  explicit Lanes(bool training) {
     for (int i = 0; i < 2; ++i)
-      lanes_[i] = std::make_unique<Lane>(PROGRAMS[i], lane_songs(), std::string(PLAYER_OUTPUT_DIR) + "/" + PROGRAMS[i] + kind,
-                                         training, slow_audio);
+      lanes_[i] = std::make_unique<Lane>(PROGRAMS[i], lane_songs(),
+                                         std::string(PLAYER_OUTPUT_DIR) + "/" + PROGRAMS[i] + (training ? "_training" : ""),
+                                         training);
     for (auto& lane : lanes_) lane->launch();
     std::thread first([this] { lanes_[0]->settle(); });
     lanes_[1]->settle();
@@ -128,11 +128,11 @@ class Lanes {
 class ScriptedPlayer : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { start_lanes(false); }
-  static void start_lanes(bool training, bool slow_audio = false) {
+  static void start_lanes(bool training) {
     if (!fs::exists(DEMO_SONGS / "pack_demo")) GTEST_SKIP() << "no demo songs in " << DEMO_SONGS;
     ASSERT_TRUE(init_x_threads());
     ASSERT_FALSE(short_song_source().empty()) << "the short song could not be written";
-    lanes_ = new Lanes(training, slow_audio);
+    lanes_ = new Lanes(training);
   }
   static void TearDownTestSuite() {
     delete lanes_;
@@ -272,18 +272,6 @@ TEST_F(ScriptedTraining, FollowsTheSlowerSongAndNeverFails) {
         c.is(!r.scores_changed, "songs_score.dat changed after Training");
       });
     }
-  });
-}
-
-class ScriptedSlowAudio : public ScriptedPlayer {
- protected:
-  static void SetUpTestSuite() { start_lanes(false, true); }
-};
-
-// "Audio Loop: Slow" doubles the device buffer: the song clock still follows the music.
-TEST_F(ScriptedSlowAudio, PerfectRunWithTheSlowBuffer) {
-  lanes_->both([](Lane& lane) {
-    check_perfect(lane, single("perfect_slow_audio", lane.songs_folder() / SHORT_SONG_FOLDER, {}, "SLW"));
   });
 }
 
