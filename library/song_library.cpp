@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/file_reading.h"
 #include "core/game_state.h"
 
 SongEntry song_table[SONG_TABLE_SIZE + 1];
@@ -93,7 +94,7 @@ void read_pack_title(const char* pack, char* title) {
   set_text(title, PACK_TITLE_SIZE, pack);
   char path[PATH_BUFFER];
   std::snprintf(path, sizeof path, "%s%s%ctitle.txt", launch.songs_folder, pack, launch.path_separator);
-  FILE* f = std::fopen(path, "rb");
+  FILE* f = open_regular_file(path);
   if (!f) return;
   char line[PACK_TITLE_SIZE] = {};
   int n = 0;
@@ -170,7 +171,7 @@ int list_folder(const char* path, int want, FolderRecord* records, int max) {
 }
 
 int read_song_ini(const char* path, SongEntry* entry) {
-  FILE* f = std::fopen(path, "rb");
+  FILE* f = open_regular_file(path);
   if (!f) return -1;
   KeyMatcher m[2] = {{"artist", 6, 0, entry->artist}, {"name", 4, 0, entry->name}};
   unsigned char block[READ_BLOCK];

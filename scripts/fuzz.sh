@@ -55,7 +55,7 @@ compile() {
       clang++ "${flags[@]}" -fsanitize=fuzzer tests/chart/fuzz_midi_notes.cpp chart/midi_reader.cpp core/file_reading.cpp \
         core/game_state.cpp "$dir/chart_builder.o" -o "$binary" ;;
     song_ini | title_txt)
-      clang++ "${flags[@]}" -fsanitize=fuzzer "tests/library/fuzz_$name.cpp" library/song_library.cpp \
+      clang++ "${flags[@]}" -fsanitize=fuzzer "tests/library/fuzz_$name.cpp" library/song_library.cpp core/file_reading.cpp \
         core/game_state.cpp -o "$binary" ;;
     save_files)
       clang++ "${flags[@]}" -fsanitize=fuzzer tests/library/fuzz_save_files.cpp library/save_files.cpp \
@@ -68,11 +68,11 @@ compile() {
     server_reply)
       clang++ "${flags[@]}" -fsanitize=fuzzer tests/online/fuzz_server_reply.cpp "${link[@]}" -o "$binary" ;;
     client_reply)
-      clang++ "${flags[@]}" -fsanitize=fuzzer tests/online/fuzz_client_reply.cpp library/song_library.cpp \
+      clang++ "${flags[@]}" -fsanitize=fuzzer tests/online/fuzz_client_reply.cpp library/song_library.cpp core/file_reading.cpp \
         core/game_state.cpp "${link[@]}" -o "$binary" ;;
     game_state)
       clang++ "${flags[@]}" -fsanitize=fuzzer tests/online/fuzz_game_state.cpp online/game_state_exchange.cpp \
-        online/net_link.cpp online/link_server.cpp online/link_client.cpp library/song_library.cpp \
+        online/net_link.cpp online/link_server.cpp online/link_client.cpp library/song_library.cpp core/file_reading.cpp \
         core/game_state.cpp gameplay/scoring.cpp gameplay/play_requests.cpp input/controller_words.cpp \
         chart/chart_builder.cpp "${link[@]}" -o "$binary" ;;
     *) echo "no such harness" ; return 1 ;;
