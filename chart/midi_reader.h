@@ -35,9 +35,9 @@ extern SharedWord tempo_mark_index;
 extern int32_t chart_part_mask;
 
 // What the last parse_midi_notes did (main thread only). Both stay linear in the file's size:
-// an event takes at least two bytes, and since an end closes its note, the notes of one fret
-// on one track never share more than their first and last rows, so cells stay below
-// 2 x events + 3 tracks x 5 frets x CHART_ROWS.
+// an event takes at least two bytes, and since an end closes its note, a fret's notes on one
+// track cover rows that follow one another, sharing at most a row where one ends and the next
+// starts; so cells stay at most events + 3 tracks x 5 frets x CHART_ROWS.
 struct MidiWork {
   int64_t events;  // events handled
   int64_t cells;   // chart cells written: heads and sustain rows

@@ -4,7 +4,8 @@
 # seconds (default 60) is each harness's run; no names runs them all. Builds with clang,
 # AddressSanitizer and UndefinedBehaviorSanitizer under build-fuzz/<harness>/, runs up to
 # FUZZ_JOBS harnesses at once (default: the processor count), prints one line per harness and
-# exits non-zero when any build fails or any harness finds a crash, a hang or a memory blow-up;
+# exits non-zero when any build fails or any harness finds a crash, a hang (an input that takes
+# more than 2 s is a time-out) or a memory blow-up;
 # the input that did it stays in build-fuzz/<harness>/. Each harness keeps the corpus it grew
 # in build-fuzz/<harness>/corpus and starts from it and from tests/fuzz_seeds/<harness>/.
 # Harnesses: midi_notes song_ini title_txt bmp sprite_pack save_files server_reply
@@ -120,7 +121,7 @@ run() {
   rm -f "$dir"/crash-* "$dir"/timeout-* "$dir"/oom-* "$dir"/leak-*
   temporary=$(mktemp -d "$scratch/strumdeck-fuzz-$name-XXXXXX")
   TMPDIR=$temporary "$dir/fuzz_$name" -max_total_time="$seconds" -max_len="$(max_len "$name")" \
-    -timeout=20 -print_final_stats=1 -artifact_prefix="$dir/" "$dir/corpus" \
+    -timeout=2 -print_final_stats=1 -artifact_prefix="$dir/" "$dir/corpus" \
     "$root/tests/fuzz_seeds/$name" "$dir/fixtures" >"$dir/fuzz.log" 2>&1 || code=$?
   rm -rf "$temporary"
   return $code
