@@ -29,7 +29,7 @@ constexpr int END_LIMIT_MS = 2000;
 constexpr int POINT_TIMEOUT_MS = 40000;  // the title alone runs 281 frames
 
 // Where the odd file stands, and how the run knows the game has got past it.
-enum class Point { BITMAPS, SCAN, CHART, TRACKS, THIRD_TRACK };
+enum class Point { BITMAPS, SCAN, LONG_SCAN, CHART, TRACKS, THIRD_TRACK };
 
 struct PointCase {
   Point point;
@@ -42,6 +42,9 @@ const PointCase POINTS[] = {
     // The scan lists the pack's song (its title.txt odd) and leaves out the loose song (its
     // song.ini odd); the preview of the first song then finds no track.
     {Point::SCAN, "song.ini and title.txt", "Track #1: open fail"},
+    // 300 folders, one with its song.ini odd: the scan says what it leaves out as it begins,
+    // and then takes 20 ms a folder, which SIGTERM cuts short.
+    {Point::LONG_SCAN, "song.ini in a long scan", "Only 256 folders of"},
     {Point::CHART, "notes.mid", "--play: cannot read"},
     {Point::TRACKS, "guitar.ogg and song.ogg", "Track #1: open fail"},
     {Point::THIRD_TRACK, "rhythm.ogg", nullptr},
@@ -98,6 +101,14 @@ RunResult run_point(const PointCase& c, OddFile kind, const std::string& program
       put_song(songs / "pack_odd" / "one");
       put_odd(songs / "pack_odd" / "title.txt", kind);
       break;
+    case Point::LONG_SCAN:
+      for (int k = 0; k < 300; ++k) {
+        const fs::path folder = songs / ("song" + std::to_string(k));
+        const std::string ini = "name=Song\n";
+        if (k == 7) put_odd(folder / "song.ini", kind);
+        else put_file(folder / "song.ini", ini.data(), ini.size());
+      }
+      break;
     case Point::CHART:
       put_song(songs / "chart");
       fs::remove(songs / "chart" / "notes.mid");
@@ -134,6 +145,7 @@ RunResult run_point(const PointCase& c, OddFile kind, const std::string& program
 
   XSide keys;
   bool keys_ready = false;
+  Clock::time_point next_tap = Clock::now();
   auto passed = [&] {
     if (!c.awaited) return fs::exists(counters);
     return file_text(output).find(c.awaited) != std::string::npos;
@@ -144,12 +156,13 @@ RunResult run_point(const PointCase& c, OddFile kind, const std::string& program
       result.failure = "the point was not passed";
       break;
     }
-    if (c.point == Point::SCAN) {
-      // "Single Player" in the main menu, pressed until the song list shows.
+    if ((c.point == Point::SCAN || c.point == Point::LONG_SCAN) && Clock::now() > next_tap) {
+      // "Single Player" in the main menu, pressed until the scan shows.
       if (!keys_ready) keys_ready = keys.open(display.name()) && keys.find_window(20000);
       if (keys_ready) keys.tap(XK_Return);
+      next_tap = Clock::now() + std::chrono::milliseconds(900);
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(c.point == Point::SCAN ? 900 : 20));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   keys.close();
   kill(game.pid(), SIGTERM);
