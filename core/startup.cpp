@@ -34,10 +34,10 @@ namespace {
 // SDL's timer thread would wake every millisecond.
 constexpr uint32_t SDL_INIT_GAME = 0x230;
 constexpr int WORKER_STACK_BYTES = 1048576;
-// Longest wait of shutdown for each of the two threads. Both only ever open regular files, so
-// no open waits; a read that hangs all the same (a stalled network mount) costs this much, and
-// then the process ends around it.
-constexpr DWORD SHUTDOWN_THREAD_WAIT_MS = 750;
+// Longest wait of shutdown for each of the two threads (both end within a few ms otherwise).
+// Both only ever open regular files, so no open waits; a read that hangs all the same (a
+// stalled network mount) costs this much, and then the process ends around it.
+constexpr DWORD SHUTDOWN_THREAD_WAIT_MS = 1000;
 
 HANDLE worker_thread = nullptr;
 std::thread::id main_thread_id;  // set once by start_program
@@ -192,13 +192,16 @@ void shutdown_program() {
       threads_ended = false;
     }
   }
-  // A thread still inside a read may yet touch the semaphores: they are left to the process's end.
-  for (HANDLE* s : {&loader_start, &frame_tick, &event_lock}) {
-    if (*s && threads_ended) CloseHandle(*s);
-    if (threads_ended) *s = nullptr;
+  // A thread still inside a read may yet use the semaphores or the audio device: they are left
+  // to the process's end.
+  if (threads_ended) {
+    for (HANDLE* s : {&loader_start, &frame_tick, &event_lock}) {
+      if (*s) CloseHandle(*s);
+      *s = nullptr;
+    }
   }
   close_joysticks();
-  if (startup_stage > 0) SDL_Quit();
+  if (startup_stage > 0 && threads_ended) SDL_Quit();
   free_trig_tables();
   write_run_counters();
   std::puts("End Of Program");
