@@ -194,8 +194,12 @@ TEST(OddSongFiles, EachProgramGetsPastTheFileAndEndsOnSigtermWithinTwoSeconds) {
       const RunResult& r = results[k];
       EXPECT_EQ(r.failure, "") << r.output;
       EXPECT_NE(r.output.find("End Of Program"), std::string::npos) << r.output;
-      if (c.point == Point::CHART) EXPECT_NE(r.output.find("MIDI: open fail"), std::string::npos) << r.output;
-      if (c.point == Point::THIRD_TRACK) EXPECT_EQ(r.output.find("Track #3"), std::string::npos) << r.output;
+      if (c.point == Point::CHART) {
+        EXPECT_NE(r.output.find("MIDI: open fail"), std::string::npos) << r.output;
+      }
+      if (c.point == Point::THIRD_TRACK) {
+        EXPECT_EQ(r.output.find("Track #3"), std::string::npos) << r.output;
+      }
     }
   }
 }

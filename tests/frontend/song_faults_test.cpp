@@ -28,7 +28,7 @@ constexpr uid_t NOBODY = 65534;
 constexpr char UNREADABLE[] = "\x01unreadable";  // contents that mark a file to be made unreadable
 constexpr char FOLDER[] = "\x01folder";          // and a folder in place of the file
 constexpr char PIPE[] = "\x01pipe";              // a named pipe without a writer
-constexpr char DEVICE[] = "\x01device";          // a symbolic link to /dev/zero
+constexpr char DEVICE[] = "\x01" "device";       // a symbolic link to /dev/zero
 
 // A chart with ten EASY notes on the lead part.
 std::string good_chart() {

@@ -285,11 +285,14 @@ TEST_F(SaveFaults, LockedFolderWithWritableFilesSavesInPlace) {
   first_save();
   const std::string here = std::filesystem::current_path().string();
   const bool as_root = geteuid() == 0;
-  for (const char* name : {SETTINGS_FILE_NAME, SCORES_FILE_NAME, ONLINE_FILE_NAME}) {
-    if (as_root) ASSERT_EQ(chown(name, NOBODY, NOBODY), 0);
+  if (as_root) {
+    for (const char* name : {SETTINGS_FILE_NAME, SCORES_FILE_NAME, ONLINE_FILE_NAME})
+      ASSERT_EQ(chown(name, NOBODY, NOBODY), 0);
   }
   ASSERT_EQ(chmod(here.c_str(), as_root ? 0755 : 0555), 0);
-  if (as_root) ASSERT_EQ(seteuid(NOBODY), 0);
+  if (as_root) {
+    ASSERT_EQ(seteuid(NOBODY), 0);
+  }
   const bool locked = eaccess(".", W_OK) != 0 && eaccess(SCORES_FILE_NAME, W_OK) == 0;
   change_everything(FIRST_SCORE + 1);
   const int saved = save_all();

@@ -430,7 +430,9 @@ TEST_F(SaveFiles, ScoresFilesOfOtherLengthsKeepTheirEntries) {
     for (int i = 0; i < SCORE_ENTRY_COUNT; ++i) {
       const bool kept = i < c.entries_kept;
       ASSERT_EQ(scores_image.entries[i].entry_flags, kept ? i : SCORE_ENTRY_FREE) << i;
-      if (kept) ASSERT_EQ(scores_image.entries[i].scores[0][0][0].score, 1000u + i) << i;
+      if (kept) {
+        ASSERT_EQ(scores_image.entries[i].scores[0][0][0].score, 1000u + i) << i;
+      }
     }
     // A new score for a song of its own; every entry the file held comes back byte for byte.
     const int fresh = claim_score_entry("Fresh", "Band");
