@@ -51,17 +51,13 @@ void huge_chart(benchmark::State& state) {
   const uint8_t mode = input == 0 ? 0 : seeds[input - 1].bytes[0];
   const Bytes file = input == 0 ? chart_bomb(size)
                                 : grown_chart(Bytes(seeds[input - 1].bytes.begin() + 1, seeds[input - 1].bytes.end()), size);
-  static const int32_t difficulty_bits[4] = {MIDI_EASY, MIDI_MEDIUM, MIDI_HARD, MIDI_EXPERT};
-  session.rhythm_part = mode & 1;
-  session.two_players = (mode >> 1) & 1;
-  session.cooperative = (mode >> 2) & 1;
-  session.three_key = (mode >> 3) & 1;
+  apply_fuzz_mode(mode);
   for (auto _ : state) {
     std::memset(charts, 0, sizeof charts);
     players[0].notes_total = 0;
     players[1].notes_total = 0;
     benchmark::DoNotOptimize(parse_midi_notes(file.data(), file.size(), MIDI_SCAN));
-    benchmark::DoNotOptimize(parse_midi_notes(file.data(), file.size(), difficulty_bits[(mode >> 4) & 3]));
+    benchmark::DoNotOptimize(parse_midi_notes(file.data(), file.size(), fuzz_mode_difficulty(mode)));
     build_chart();
     benchmark::ClobberMemory();
   }

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "tests/chart/chart_test_support.h"
 #include "tests/chart/midi_shapes.h"
@@ -310,7 +310,6 @@ TEST_F(MidiReader, RepeatedNoteEndsAddNothing) {
 TEST_F(MidiReader, WorkGrowsWithTheFileAndNoFaster) {
   constexpr size_t SIZE = 50u << 20;
   constexpr int64_t EVERY_ROW_OF_EVERY_FRET = int64_t{3} * FRET_COUNT * CHART_ROWS;
-  static const int32_t difficulty_bits[4] = {MIDI_EASY, MIDI_MEDIUM, MIDI_HARD, MIDI_EXPERT};
   std::vector<MidiSeed> inputs = midi_fuzz_seeds(STRUMDECK_SOURCE_DIR "/tests/fuzz_seeds/midi_notes");
   ASSERT_FALSE(inputs.empty());
   inputs.push_back({"chart bomb", {}});
@@ -321,11 +320,8 @@ TEST_F(MidiReader, WorkGrowsWithTheFileAndNoFaster) {
     const Bytes file = bomb ? chart_bomb(SIZE) : grown_chart(Bytes(input.bytes.begin() + 1, input.bytes.end()), SIZE);
     ASSERT_GE(file.size(), SIZE / 2);
     clear_chart_state();
-    session.rhythm_part = mode & 1;
-    session.two_players = (mode >> 1) & 1;
-    session.cooperative = (mode >> 2) & 1;
-    session.three_key = (mode >> 3) & 1;
-    for (int32_t bit : {MIDI_SCAN, difficulty_bits[(mode >> 4) & 3]}) {
+    apply_fuzz_mode(mode);
+    for (int32_t bit : {MIDI_SCAN, fuzz_mode_difficulty(mode)}) {
       parse(file, bit);
       EXPECT_LE(midi_work.events, int64_t(file.size()));
       EXPECT_LE(midi_work.cells, midi_work.events + EVERY_ROW_OF_EVERY_FRET);

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "chart/midi_reader.h"
+#include "core/game_state.h"
 #include "tests/chart/midi_writer.h"
 
 // One note start, its end 13000 s later (a sustain to the chart's last rows), then its end
@@ -24,3 +26,17 @@ struct MidiSeed {
   Bytes bytes;
 };
 std::vector<MidiSeed> midi_fuzz_seeds(const std::string& folder);
+
+// The fuzzer's first byte: bit 0 the rhythm part, bit 1 two players, bit 2 cooperative, bit 3
+// three keys into the session; bits 4 and 5 the difficulty of the build.
+inline void apply_fuzz_mode(uint8_t mode) {
+  session.rhythm_part = mode & 1;
+  session.two_players = (mode >> 1) & 1;
+  session.cooperative = (mode >> 2) & 1;
+  session.three_key = (mode >> 3) & 1;
+}
+
+inline int32_t fuzz_mode_difficulty(uint8_t mode) {
+  static const int32_t difficulty_bits[4] = {MIDI_EASY, MIDI_MEDIUM, MIDI_HARD, MIDI_EXPERT};
+  return difficulty_bits[(mode >> 4) & 3];
+}
