@@ -37,10 +37,11 @@ int32_t start_stream_reader() {
   return 0;
 }
 
-void stop_stream_reader() {
+bool stop_stream_reader(DWORD wait_ms) {
   reader_running = 0;
-  if (!reader_thread) return;
-  WaitForSingleObject(reader_thread, INFINITE);
+  if (!reader_thread) return true;
+  if (WaitForSingleObject(reader_thread, wait_ms) != WAIT_OBJECT_0) return false;
   CloseHandle(reader_thread);
   reader_thread = nullptr;
+  return true;
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "core/game_state.h"
+#include "platform/os_threads.h"
 
 constexpr int STREAM_COUNT = 4;
 constexpr int32_t STREAM_BLOCK = 262144;                  // bytes per half
@@ -69,5 +70,6 @@ void stream_reader_pass();
 // Clears the four streams and starts the disk reader thread (256 KB stack, a pass every
 // 25 ms while streaming). Returns 0, or -1 when the thread cannot be created.
 int32_t start_stream_reader();
-// Clears reader_running and waits for the thread to end (shutdown).
-void stop_stream_reader();
+// Clears reader_running and waits up to wait_ms (INFINITE: no limit) for the thread to end
+// (shutdown). False when it is still running then.
+bool stop_stream_reader(DWORD wait_ms = INFINITE);

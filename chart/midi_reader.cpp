@@ -12,6 +12,7 @@ TempoMark tempo_marks[TEMPO_MARK_COUNT];
 int32_t tempo_mark_last = 0;
 SharedWord tempo_mark_index{0};
 int32_t chart_part_mask = 0;
+MidiWork midi_work{};
 
 namespace {
 
@@ -130,7 +131,10 @@ void note_event(MidiParse& m, int32_t k, uint8_t note, bool start, double now_ms
     return;
   }
   int32_t start_ms = t.note_start_ms[f];
-  if (start_ms == NO_START) return;  // an end without a start on this track
+  // An end without a start on this track, or one repeating an end already handled: either
+  // would add a note nobody can play, and repeated ends would each add the whole sustain again.
+  if (start_ms == NO_START) return;
+  t.note_start_ms[f] = NO_START;
   int32_t player = 0;
   if (k == 2 && m.two_players) {
     if (!m.cooperative) return;
@@ -252,6 +256,7 @@ void merge_tracks(MidiParse& m) {
       MidiTrack& t = m.tracks[k];
       if (t.state != TRACK_PENDING || t.tick != f) continue;
       double now_ms = track_time(m, t, f);
+      midi_work.events++;
       bool more = handle_event(m, k, f, now_ms);
       t.state = more && t.pos < t.end ? TRACK_NEEDS_DELTA : TRACK_FINISHED;
     }
@@ -296,6 +301,7 @@ void add_note(int32_t player, int32_t fret, int32_t start_ms, int32_t duration_m
   int32_t body_rows = duration_ms / CHART_ROW_MS - 1;
   int32_t last = body_rows > CHART_LAST_ROW - row ? CHART_LAST_ROW : row + body_rows;
   for (int32_t r = row + 1; r <= last; r++) chart.rows[r] |= uint16_t(CELL_SUSTAIN << (3 * f));
+  midi_work.cells += 1 + (last > row ? last - row : 0);
   if (last > row) {
     if (second_half) chart.half_row[row + 1] |= uint8_t(1 << f);
     if (last > end_row) end_row = last;
@@ -308,6 +314,7 @@ int32_t parse_midi_notes(const uint8_t* data, size_t size, int32_t difficulty_bi
   tempo_mark_last = 0;
   tempo_marks[0] = {0, 0};
   tempo_mark_index = 0;
+  midi_work = {};
   if (difficulty_bit == MIDI_SCAN) chart_part_mask = 0;
 
   MidiParse m{};

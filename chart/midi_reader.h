@@ -34,6 +34,16 @@ extern SharedWord tempo_mark_index;
 // Result of the last scan (main thread only).
 extern int32_t chart_part_mask;
 
+// What the last parse_midi_notes did (main thread only). Both stay linear in the file's size:
+// an event takes at least two bytes, and since an end closes its note, a fret's notes on one
+// track cover rows that follow one another, sharing at most a row where one ends and the next
+// starts; so cells stay at most events + 3 tracks x 5 frets x CHART_ROWS.
+struct MidiWork {
+  int64_t events;  // events handled
+  int64_t cells;   // chart cells written: heads and sustain rows
+};
+extern MidiWork midi_work;
+
 // difficulty_bit 0 scans: returns the part mask and changes no chart. 1, 2, 4 or 8 builds:
 // adds that difficulty's notes to the charts and returns 0. -1 when the file cannot be opened,
 // is empty, does not fit in memory or cannot be read completely (one line on standard output).

@@ -1,7 +1,9 @@
 // Whole-file reading shared by the chart, image, song and save-file loaders.
 #include "core/file_reading.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 
@@ -18,13 +20,17 @@ long measure(std::FILE* file) {
 }  // namespace
 
 std::FILE* open_regular_file(const char* path) {
-  std::FILE* file = std::fopen(path, "rb");
-  if (!file) return nullptr;
+  // Without O_NONBLOCK the open of a named pipe waits for a writer that never comes; with it
+  // the open returns at once and fstat tells what was opened before anything is read.
+  int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return nullptr;
   struct stat info;
-  if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) {
-    std::fclose(file);
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || fcntl(fd, F_SETFL, 0) != 0) {
+    close(fd);
     return nullptr;
   }
+  std::FILE* file = fdopen(fd, "rb");
+  if (!file) close(fd);
   return file;
 }
 

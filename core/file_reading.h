@@ -4,8 +4,9 @@
 #include <cstdint>
 #include <cstdio>
 
-// Opens path for binary reading when it names a regular file (a folder or a device is no file
-// to read: a folder opens on some systems and measures as an absurd length); null otherwise.
+// Opens path for binary reading when it names a regular file; null otherwise. A folder, a
+// device or a named pipe is no file to read (a folder measures as an absurd length, a device
+// never ends, a pipe's open or read waits for a writer), and the open itself never waits.
 std::FILE* open_regular_file(const char* path);
 
 // Opens path as above and measures it; null when it does not open or cannot be measured.

@@ -7,6 +7,9 @@
 #include "library/save_files.h"
 
 int main(int argc, char** argv) {
+  // Each status or load message is one line: line buffering puts it in the output file as it
+  // is printed, so a game that is stopped or killed still leaves what it said.
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
   if (argc < 1) {
     std::puts("Error!!: Invalid args");
     return 1;

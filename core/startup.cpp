@@ -34,6 +34,10 @@ namespace {
 // SDL's timer thread would wake every millisecond.
 constexpr uint32_t SDL_INIT_GAME = 0x230;
 constexpr int WORKER_STACK_BYTES = 1048576;
+// Longest wait of shutdown for each of the two threads (both end within a few ms otherwise).
+// Both only ever open regular files, so no open waits; a read that hangs all the same (a
+// stalled network mount) costs this much, and then the process ends around it.
+constexpr DWORD SHUTDOWN_THREAD_WAIT_MS = 1000;
 
 HANDLE worker_thread = nullptr;
 std::thread::id main_thread_id;  // set once by start_program
@@ -179,18 +183,25 @@ void shutdown_program() {
   session.worker_alive = 0;
   wake_song_worker();
   if (loader_start) ReleaseSemaphore(loader_start, 1);
-  stop_stream_reader();
+  bool threads_ended = stop_stream_reader(SHUTDOWN_THREAD_WAIT_MS);
   if (worker_thread) {
-    WaitForSingleObject(worker_thread, INFINITE);
-    CloseHandle(worker_thread);
-    worker_thread = nullptr;
+    if (WaitForSingleObject(worker_thread, SHUTDOWN_THREAD_WAIT_MS) == WAIT_OBJECT_0) {
+      CloseHandle(worker_thread);
+      worker_thread = nullptr;
+    } else {
+      threads_ended = false;
+    }
   }
-  for (HANDLE* s : {&loader_start, &frame_tick, &event_lock}) {
-    if (*s) CloseHandle(*s);
-    *s = nullptr;
+  // A thread still inside a read may yet use the semaphores or the audio device: they are left
+  // to the process's end.
+  if (threads_ended) {
+    for (HANDLE* s : {&loader_start, &frame_tick, &event_lock}) {
+      if (*s) CloseHandle(*s);
+      *s = nullptr;
+    }
   }
   close_joysticks();
-  if (startup_stage > 0) SDL_Quit();
+  if (startup_stage > 0 && threads_ended) SDL_Quit();
   free_trig_tables();
   write_run_counters();
   std::puts("End Of Program");

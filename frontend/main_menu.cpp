@@ -14,7 +14,6 @@
 #include "frontend/video_options.h"
 #include "input/controller_words.h"
 #include "input/input_options.h"
-#include "library/scan_progress.h"
 #include "library/song_library.h"
 #include "render/text.h"
 
@@ -73,7 +72,7 @@ void show_page(PageText page) {
 void run_item(int32_t item) {
   switch (item) {
     case ITEM_REFRESH_SONGS:
-      scan_song_folder(draw_scan_progress);
+      scan_song_folder(scan_progress_frame);
       sort_song_list(song_table, song_count);
       return;
     case ITEM_INPUT_OPTIONS: input_options(); break;

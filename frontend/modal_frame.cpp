@@ -5,6 +5,7 @@
 
 #include "core/events.h"
 #include "input/controller_words.h"
+#include "library/scan_progress.h"
 #include "render/renderer.h"
 
 namespace {
@@ -19,6 +20,11 @@ void end_frame(EventPoll poll, FrameShown shown) {
   }
   SDL_Delay(FRAME_MS);
   if (shown == FrameShown::PRESENT) present_frame();
+}
+
+void scan_progress_frame(const char* text, int percent) {
+  draw_scan_progress(text, percent);
+  poll_one_event();
 }
 
 void clear_menu_presses() {

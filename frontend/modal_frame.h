@@ -25,6 +25,10 @@ enum class FrameShown { PRESENT, KEEP_SHOWN };
 // save_and_quit), waits 20 ms and presents.
 void end_frame(EventPoll poll = EventPoll::PLAIN, FrameShown shown = FrameShown::PRESENT);
 
+// One frame of the songs folder scan's progress screen, then one SDL event, so that a window
+// close or SIGTERM during a long scan (20 ms a folder) ends the program as in any screen.
+void scan_progress_frame(const char* text, int percent);
+
 // Clears player 1's pressed words, so a press that closed a screen is not seen again.
 void clear_menu_presses();
 

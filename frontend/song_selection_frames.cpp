@@ -7,9 +7,9 @@
 
 #include "chart/midi_reader.h"
 #include "core/file_reading.h"
+#include "frontend/modal_frame.h"
 #include "frontend/panel.h"
 #include "input/controller_words.h"
-#include "library/scan_progress.h"
 #include "library/song_library.h"
 #include "online/online_game.h"
 #include "render/text.h"
@@ -314,7 +314,7 @@ void song_select_enter(SongSelect& screen) {
 bool song_select_find_songs(SongSelect& screen) {
   if (screen.list == song_table) {
     if (song_count == 0) {
-      scan_song_folder(draw_scan_progress);
+      scan_song_folder(scan_progress_frame);
       sort_song_list(song_table, song_count);
     }
     screen.list_count = song_count;

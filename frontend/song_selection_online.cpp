@@ -6,11 +6,11 @@
 #include "chart/chart.h"
 #include "chart/midi_reader.h"
 #include "chart/song_worker.h"
+#include "frontend/modal_frame.h"
 #include "frontend/online_status_dialog.h"
 #include "frontend/panel.h"
 #include "frontend/results_screen.h"
 #include "frontend/song_selection.h"
-#include "library/scan_progress.h"
 #include "online/online_game.h"
 #include "render/text.h"
 
@@ -26,7 +26,7 @@ constexpr Colour32 ARTIST_COLOUR = 0xFFFFFF00;
 
 void find_songs_if_none() {
   if (song_count != 0) return;
-  scan_song_folder(draw_scan_progress);
+  scan_song_folder(scan_progress_frame);
   sort_song_list(song_table, song_count);
 }
 

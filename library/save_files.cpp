@@ -1,8 +1,11 @@
 // Reading and writing the three save files, and the life of a song's score entry.
 #include "library/save_files.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -86,11 +89,55 @@ void copy_field(char* field, size_t size, const char* src) {
   for (size_t i = 0; i < size && src[i]; ++i) field[i] = src[i];
 }
 
-// The whole scores image, for a missing file or one whose length is not the image's.
-int write_whole_scores() {
-  if (write_file(SCORES_FILE_NAME, &scores_image, SCORES_FILE_SIZE) != 0) {
-    std::puts("fail1");
-    return -1;
+constexpr int ENTRY_BYTES = static_cast<int>(sizeof(ScoreEntry));
+
+// What a scores file on disk holds, read into `into` (whose bytes beyond the file's are left
+// as they were). Returns the entries held in full, or -1 when the file does not open or is
+// not taken: a file longer than the image is taken, cut to the image, only with the right
+// magic; one of the image's length or shorter is taken whatever its magic.
+int read_scores_file(ScoresImage* into) {
+  long length = 0;
+  FILE* f = open_measured_file(SCORES_FILE_NAME, &length);
+  if (!f) return -1;
+  const long wanted = length < SCORES_FILE_SIZE ? length : SCORES_FILE_SIZE;
+  const size_t got = std::fread(into, 1, static_cast<size_t>(wanted), f);
+  std::fclose(f);
+  if (got != static_cast<size_t>(wanted)) return -1;
+  if (length > SCORES_FILE_SIZE && into->magic != SAVE_MAGIC) return -1;
+  const long held = (wanted - static_cast<long>(offsetof(ScoresImage, entries))) / ENTRY_BYTES;
+  return held < 0 ? 0 : static_cast<int>(held);
+}
+
+// The image a save writes: the dirty entries from memory with their marks cleared, the others
+// byte for byte as the file holds them (from memory where the file holds none).
+void compose_scores(ScoresImage* out, int entries_held) {
+  out->magic = SAVE_MAGIC;
+  for (int i = 0; i < SCORE_ENTRY_COUNT; ++i) {
+    const ScoreEntry& e = scores_image.entries[i];
+    if (is_dirty(e)) {
+      out->entries[i] = e;
+      clear_dirty(out->entries[i]);
+    } else if (i >= entries_held) {
+      out->entries[i] = e;
+    }
+  }
+}
+
+int save_scores() {
+  const int held = read_scores_file(&scores_scratch);
+  if (held < 0) {
+    // No file to keep entries from: the whole image, dirty marks and all (they only make
+    // those entries be written again at the next save).
+    if (write_file(SCORES_FILE_NAME, &scores_image, SCORES_FILE_SIZE) != 0) {
+      std::puts("fail1");
+      return -1;
+    }
+  } else {
+    compose_scores(&scores_scratch, held);
+    if (write_file(SCORES_FILE_NAME, &scores_scratch, SCORES_FILE_SIZE) != 0) {
+      std::puts("fail3");
+      return -1;
+    }
   }
   for (ScoreEntry& e : scores_image.entries) {
     if (is_dirty(e)) clear_dirty(e);
@@ -98,36 +145,37 @@ int write_whole_scores() {
   return 0;
 }
 
-int fail_in_place(FILE* f) {
-  std::puts("fail3");
-  std::fclose(f);
-  return -1;
+// "<path>.tmp": the temporary file of path's atomic write; false when it does not fit.
+bool temporary_name(char* temporary, const char* path) {
+  int length = std::snprintf(temporary, PATH_BUFFER, "%s.tmp", path);
+  return length > 0 && length < PATH_BUFFER;
 }
 
-int save_scores() {
-  FILE* f = std::fopen(SCORES_FILE_NAME, "r+b");
-  if (!f) return write_whole_scores();
-  // Unbuffered, so a short write shows at the entry that caused it.
-  std::setvbuf(f, nullptr, _IONBF, 0);
-  // A file of any other length was rejected or only partly loaded: writing entries into it
-  // would leave it unreadable or holding entries the image does not have.
-  if (std::fseek(f, 0, SEEK_END) != 0 || std::ftell(f) != SCORES_FILE_SIZE) {
-    std::fclose(f);
-    return write_whole_scores();
+// Writes source over the existing file at path, for a folder where no temporary file can be
+// made: from the start, then cut to byte_count and synced. The file never passes through
+// empty, but a crash in the middle leaves it part old, part new. True when all went through.
+bool write_in_place(const char* path, const void* source, int32_t byte_count) {
+  int fd = open(path, O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return false;
+  struct stat info;
+  bool written = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  const auto* bytes = static_cast<const unsigned char*>(source);
+  for (int32_t done = 0; written && done < byte_count;) {
+    int32_t block = byte_count - done < FILE_BLOCK ? byte_count - done : FILE_BLOCK;
+    ssize_t wrote = pwrite(fd, bytes + done, static_cast<size_t>(block), done);
+    if (wrote <= 0) written = false;
+    else done += static_cast<int32_t>(wrote);
   }
-  for (int i = 0; i < SCORE_ENTRY_COUNT; ++i) {
-    if (std::fseek(f, static_cast<long>(offsetof(ScoresImage, entries) + sizeof(ScoreEntry) * i), SEEK_SET) != 0)
-      return fail_in_place(f);
-    ScoreEntry& e = scores_image.entries[i];
-    if (!is_dirty(e)) continue;
-    clear_dirty(e);
-    if (!write_blocks(f, &e, sizeof e)) {
-      e.entry_flags = static_cast<int32_t>(static_cast<uint32_t>(e.entry_flags) | SCORE_ENTRY_DIRTY);
-      return fail_in_place(f);
-    }
+  written = written && ftruncate(fd, byte_count) == 0 && fsync(fd) == 0;
+  return close(fd) == 0 && written;
+}
+
+// A save killed before its rename leaves its temporary file behind.
+void remove_stray_temporaries() {
+  char temporary[PATH_BUFFER];
+  for (const char* name : {SETTINGS_FILE_NAME, SCORES_FILE_NAME, ONLINE_FILE_NAME}) {
+    if (temporary_name(temporary, name)) std::remove(temporary);
   }
-  std::fclose(f);
-  return 0;
 }
 
 }  // namespace
@@ -155,10 +203,13 @@ int read_file(const char* path, void* destination, int32_t* max_bytes) {
 
 int write_file(const char* path, const void* source, int32_t byte_count) {
   char temporary[PATH_BUFFER];
-  int length = std::snprintf(temporary, sizeof temporary, "%s.tmp", path);
-  if (length < 0 || length >= static_cast<int>(sizeof temporary)) return -1;
+  if (!temporary_name(temporary, path)) return -1;
   FILE* f = std::fopen(temporary, "wb");
-  if (!f) return -1;
+  if (!f) {
+    // A folder that is not ours to add files to may still hold a file that is ours to write.
+    const bool refused = errno == EACCES || errno == EPERM;
+    return refused && write_in_place(path, source, byte_count) ? 0 : -1;
+  }
   bool written = write_blocks(f, source, byte_count);
   written = std::fflush(f) == 0 && written;
   written = fsync(fileno(f)) == 0 && written;
@@ -195,12 +246,17 @@ int load_settings_and_scores() {
     return -1;
   }
   session.save_data_missing &= ~SAVE_DATA_MISSING;
-  if (load_image(SCORES_FILE_NAME, &scores_image, &scores_scratch, SCORES_FILE_SIZE)) terminate_place_names();
+  std::memcpy(&scores_scratch, &scores_image, sizeof scores_image);
+  if (read_scores_file(&scores_scratch) >= 0) {
+    std::memcpy(&scores_image, &scores_scratch, sizeof scores_image);
+    terminate_place_names();
+  }
   apply_settings();
   return 0;
 }
 
 void load_save_files() {
+  remove_stray_temporaries();
   init_save_images();
   if (load_image(ONLINE_FILE_NAME, &online_image, &online_scratch, ONLINE_FILE_SIZE)) {
     terminate_online_texts();

@@ -115,8 +115,11 @@ extern ServerAccount accounts[SERVER_ACCOUNT_COUNT + 1];
 int read_file(const char* path, void* destination, int32_t* max_bytes);
 
 // Replaces the file at path with byte_count bytes of source, through a temporary file in the
-// same folder renamed over it, so a failed write leaves the old file. -1: the temporary file
-// does not open; 0: written; 1: a write, flush or the rename failed.
+// same folder ("<path>.tmp") renamed over it, so a failed or killed write leaves the old file.
+// Where the folder refuses a new file (no right to add one), an existing file is written in
+// place instead. 0:
+// written; -1: neither the temporary file nor the file in place could be written; 1: a
+// write, flush or the rename failed.
 int write_file(const char* path, const void* source, int32_t byte_count);
 
 // Fills the three images from the defaults, and the live account table with the built-in
@@ -125,18 +128,22 @@ void init_save_images();
 
 // The settings file, then (only when it was read) the scores file and apply_settings; sets or
 // clears SAVE_DATA_MISSING in session.save_data_missing. 0 when the settings were read, else -1.
+// A scores file longer than its image still gives its 128 entries when its magic is right; a
+// shorter one replaces the start of the image.
 int load_settings_and_scores();
 
-// Start-up: init_save_images, online.dat (its accounts replace the built-in ones), then
-// load_settings_and_scores. Runs once the program folder is known, before the command line.
+// Start-up: removes the temporary files an interrupted save left, init_save_images,
+// online.dat (its accounts replace the built-in ones), then load_settings_and_scores. Runs
+// once the program folder is known, before the command line.
 void load_save_files();
 
 // Writes online.dat from own_server and accounts when online_image is marked changed (magic 0).
 // 0 when written or nothing to do, -1 when the write failed (the image stays marked).
 int save_online_if_changed();
 
-// Settings, then online.dat when changed, then the dirty score entries in place. 0 on
-// success, -1 on the first failure (what was not written stays marked in memory).
+// Settings, then online.dat when changed, then the scores file: a whole new image with the
+// dirty entries from memory and the others as the file holds them. 0 on success, -1 on the
+// first failure (what was not written stays marked in memory).
 int save_all();
 
 // The used score entry of a song, by the first 32 bytes of title and artist; -1 if none.

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/file_reading.h"
 #include "core/game_state.h"
 
 SongEntry song_table[SONG_TABLE_SIZE + 1];
@@ -93,7 +94,7 @@ void read_pack_title(const char* pack, char* title) {
   set_text(title, PACK_TITLE_SIZE, pack);
   char path[PATH_BUFFER];
   std::snprintf(path, sizeof path, "%s%s%ctitle.txt", launch.songs_folder, pack, launch.path_separator);
-  FILE* f = std::fopen(path, "rb");
+  FILE* f = open_regular_file(path);
   if (!f) return;
   char line[PACK_TITLE_SIZE] = {};
   int n = 0;
@@ -124,12 +125,24 @@ bool add_song(const char* pack, const char* name, const char* pack_title) {
   return ++song_count >= SONG_TABLE_SIZE;
 }
 
+// list_folder of folders into a listing buffer, with one line on standard output when the
+// folder holds more than the buffer takes.
+int list_song_folders(const char* path, FolderRecord* records) {
+  int left_out = 0;
+  int n = list_folder(path, LIST_FOLDERS, records, FOLDER_LISTING_SIZE, &left_out);
+  if (left_out > 0) {
+    std::printf("Only %d folders of %s listed, %d left out\n", FOLDER_LISTING_SIZE, path, left_out);
+    std::fflush(stdout);
+  }
+  return n;
+}
+
 // Adds the songs of one pack folder; true once the table is full.
 bool add_pack(const char* pack) {
   char path[PATH_BUFFER];
   int length = std::snprintf(path, sizeof path, "%s%s%c", launch.songs_folder, pack, launch.path_separator);
   if (length < 0 || length >= static_cast<int>(sizeof path)) return false;
-  int m = list_folder(path, LIST_FOLDERS, pack_listing, FOLDER_LISTING_SIZE);
+  int m = list_song_folders(path, pack_listing);
   if (m == 0) return false;
   char title[PACK_TITLE_SIZE];
   read_pack_title(pack, title);
@@ -141,12 +154,13 @@ bool add_pack(const char* pack) {
 
 }  // namespace
 
-int list_folder(const char* path, int want, FolderRecord* records, int max) {
+int list_folder(const char* path, int want, FolderRecord* records, int max, int* left_out) {
   DIR* dir = opendir(path);
+  if (left_out) *left_out = 0;
   if (!dir) return 0;
   int kept = 0;
   char entry_path[PATH_BUFFER];
-  while (kept < max) {
+  while (kept < max || left_out) {
     const dirent* d = readdir(dir);
     if (!d) break;
     const char* name = d->d_name;
@@ -161,6 +175,10 @@ int list_folder(const char* path, int want, FolderRecord* records, int max) {
       }
     }
     if (!(want & (is_folder ? LIST_FOLDERS : LIST_FILES))) continue;
+    if (kept == max) {
+      ++*left_out;
+      continue;
+    }
     records[kept].is_folder = is_folder ? 1 : 0;
     std::memcpy(records[kept].name, name, length + 1);
     ++kept;
@@ -170,7 +188,7 @@ int list_folder(const char* path, int want, FolderRecord* records, int max) {
 }
 
 int read_song_ini(const char* path, SongEntry* entry) {
-  FILE* f = std::fopen(path, "rb");
+  FILE* f = open_regular_file(path);
   if (!f) return -1;
   KeyMatcher m[2] = {{"artist", 6, 0, entry->artist}, {"name", 4, 0, entry->name}};
   unsigned char block[READ_BLOCK];
@@ -203,7 +221,7 @@ int read_song_ini(const char* path, SongEntry* entry) {
 void scan_song_folder(ScanProgress progress) {
   song_count = 0;
   if (progress) progress(SCAN_TEXT, 0);
-  int n = list_folder(launch.songs_folder, LIST_FOLDERS, top_listing, FOLDER_LISTING_SIZE);
+  int n = list_song_folders(launch.songs_folder, top_listing);
   for (int i = 0; i < n; ++i) {
     if (progress) progress(SCAN_TEXT, i * 100 / n);
     const char* name = top_listing[i].name;

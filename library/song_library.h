@@ -42,13 +42,16 @@ extern int32_t song_count;
 using ScanProgress = void (*)(const char* text, int percent);
 
 // Rebuilds song_table from launch.songs_folder; song_count holds the result. progress, when not
-// null, is shown before the walk and before each folder of the songs folder.
+// null, is shown before the walk and before each folder of the songs folder. The songs folder
+// and each pack give their first FOLDER_LISTING_SIZE folders; a folder holding more prints
+// one line naming it and the number left out.
 void scan_song_folder(ScanProgress progress);
 
 // Lists the entries of path (ending in a separator) into records, at most max of them, in the
 // platform's order; want bit 0 keeps folders, bit 1 files; names starting with "." are never
-// kept. Returns the number kept (0 when path does not open).
-int list_folder(const char* path, int want, FolderRecord* records, int max);
+// kept. Returns the number kept (0 when path does not open). When left_out is given, it gets
+// the number of wanted entries beyond the first max.
+int list_folder(const char* path, int want, FolderRecord* records, int max, int* left_out = nullptr);
 
 // Reads the "name" and "artist" keys of the song.ini at path into entry. 0 when the file
 // could be read (keys found or not), -1 otherwise.

@@ -139,7 +139,23 @@ DWORD WaitForSingleObject(HANDLE object, DWORD ms) {
   if (!object) return WAIT_FAILED;
   if (object->kind == OsObject::SEMAPHORE) return wait_semaphore(object, ms);
   if (object->kind != OsObject::THREAD || object->joined) return WAIT_FAILED;
-  if (pthread_join(object->thread, nullptr) != 0) return WAIT_FAILED;
+  int rc = 0;
+  if (ms == INFINITE) {
+    rc = pthread_join(object->thread, nullptr);
+  } else {
+    // pthread_timedjoin_np measures its deadline on the real-time clock.
+    timespec deadline{};
+    clock_gettime(CLOCK_REALTIME, &deadline);
+    deadline.tv_sec += ms / 1000;
+    deadline.tv_nsec += static_cast<long>(ms % 1000) * 1000000L;
+    if (deadline.tv_nsec >= 1000000000L) {
+      deadline.tv_sec += 1;
+      deadline.tv_nsec -= 1000000000L;
+    }
+    rc = pthread_timedjoin_np(object->thread, nullptr, &deadline);
+    if (rc == ETIMEDOUT) return WAIT_TIMEOUT;
+  }
+  if (rc != 0) return WAIT_FAILED;
   object->joined = true;
   return WAIT_OBJECT_0;
 }

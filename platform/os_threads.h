@@ -27,7 +27,8 @@ HANDLE CreateSemaphore(LONG initial, LONG maximum);
 BOOL ReleaseSemaphore(HANDLE semaphore, LONG count);
 
 // Semaphore: takes one count, waiting up to `ms` (INFINITE: no limit).
-// Thread: waits until it has ended. Returns WAIT_OBJECT_0, WAIT_TIMEOUT or WAIT_FAILED.
+// Thread: waits until it has ended, up to `ms` likewise. Returns WAIT_OBJECT_0, WAIT_TIMEOUT
+// or WAIT_FAILED.
 DWORD WaitForSingleObject(HANDLE object, DWORD ms);
 
 // Frees the handle; a thread handle must have been waited for first.

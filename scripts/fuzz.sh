@@ -4,7 +4,8 @@
 # seconds (default 60) is each harness's run; no names runs them all. Builds with clang,
 # AddressSanitizer and UndefinedBehaviorSanitizer under build-fuzz/<harness>/, runs up to
 # FUZZ_JOBS harnesses at once (default: the processor count), prints one line per harness and
-# exits non-zero when any build fails or any harness finds a crash, a hang or a memory blow-up;
+# exits non-zero when any build fails or any harness finds a crash, a hang (an input that takes
+# more than 2 s is a time-out) or a memory blow-up;
 # the input that did it stays in build-fuzz/<harness>/. Each harness keeps the corpus it grew
 # in build-fuzz/<harness>/corpus and starts from it and from tests/fuzz_seeds/<harness>/.
 # Harnesses: midi_notes song_ini title_txt bmp sprite_pack save_files server_reply
@@ -55,7 +56,7 @@ compile() {
       clang++ "${flags[@]}" -fsanitize=fuzzer tests/chart/fuzz_midi_notes.cpp chart/midi_reader.cpp core/file_reading.cpp \
         core/game_state.cpp "$dir/chart_builder.o" -o "$binary" ;;
     song_ini | title_txt)
-      clang++ "${flags[@]}" -fsanitize=fuzzer "tests/library/fuzz_$name.cpp" library/song_library.cpp \
+      clang++ "${flags[@]}" -fsanitize=fuzzer "tests/library/fuzz_$name.cpp" library/song_library.cpp core/file_reading.cpp \
         core/game_state.cpp -o "$binary" ;;
     save_files)
       clang++ "${flags[@]}" -fsanitize=fuzzer tests/library/fuzz_save_files.cpp library/save_files.cpp \
@@ -68,11 +69,11 @@ compile() {
     server_reply)
       clang++ "${flags[@]}" -fsanitize=fuzzer tests/online/fuzz_server_reply.cpp "${link[@]}" -o "$binary" ;;
     client_reply)
-      clang++ "${flags[@]}" -fsanitize=fuzzer tests/online/fuzz_client_reply.cpp library/song_library.cpp \
+      clang++ "${flags[@]}" -fsanitize=fuzzer tests/online/fuzz_client_reply.cpp library/song_library.cpp core/file_reading.cpp \
         core/game_state.cpp "${link[@]}" -o "$binary" ;;
     game_state)
       clang++ "${flags[@]}" -fsanitize=fuzzer tests/online/fuzz_game_state.cpp online/game_state_exchange.cpp \
-        online/net_link.cpp online/link_server.cpp online/link_client.cpp library/song_library.cpp \
+        online/net_link.cpp online/link_server.cpp online/link_client.cpp library/song_library.cpp core/file_reading.cpp \
         core/game_state.cpp gameplay/scoring.cpp gameplay/play_requests.cpp input/controller_words.cpp \
         chart/chart_builder.cpp "${link[@]}" -o "$binary" ;;
     *) echo "no such harness" ; return 1 ;;
@@ -120,7 +121,7 @@ run() {
   rm -f "$dir"/crash-* "$dir"/timeout-* "$dir"/oom-* "$dir"/leak-*
   temporary=$(mktemp -d "$scratch/strumdeck-fuzz-$name-XXXXXX")
   TMPDIR=$temporary "$dir/fuzz_$name" -max_total_time="$seconds" -max_len="$(max_len "$name")" \
-    -timeout=20 -print_final_stats=1 -artifact_prefix="$dir/" "$dir/corpus" \
+    -timeout=2 -print_final_stats=1 -artifact_prefix="$dir/" "$dir/corpus" \
     "$root/tests/fuzz_seeds/$name" "$dir/fixtures" >"$dir/fuzz.log" 2>&1 || code=$?
   rm -rf "$temporary"
   return $code

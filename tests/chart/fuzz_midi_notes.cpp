@@ -4,19 +4,16 @@
 
 #include "chart/chart.h"
 #include "chart/midi_reader.h"
+#include "tests/chart/midi_shapes.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   const uint8_t mode = data[0];
-  static const int32_t difficulty_bits[4] = {MIDI_EASY, MIDI_MEDIUM, MIDI_HARD, MIDI_EXPERT};
   std::memset(charts, 0, sizeof charts);
   for (PlayerState& p : players) p.notes_total = 0;
-  session.rhythm_part = mode & 1;
-  session.two_players = (mode >> 1) & 1;
-  session.cooperative = (mode >> 2) & 1;
-  session.three_key = (mode >> 3) & 1;
+  apply_fuzz_mode(mode);
   parse_midi_notes(data + 1, size - 1, MIDI_SCAN);
-  parse_midi_notes(data + 1, size - 1, difficulty_bits[(mode >> 4) & 3]);
+  parse_midi_notes(data + 1, size - 1, fuzz_mode_difficulty(mode));
   build_chart();
   if (chart_end_row < 0 || chart_end_row > CHART_LAST_ROW) __builtin_trap();
   if (tempo_mark_last < 0 || tempo_mark_last >= TEMPO_MARK_COUNT) __builtin_trap();

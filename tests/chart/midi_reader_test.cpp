@@ -3,8 +3,10 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "tests/chart/chart_test_support.h"
+#include "tests/chart/midi_shapes.h"
 #include "tests/chart/midi_writer.h"
 #include "tests/support/temp_folder.h"
 
@@ -260,6 +262,72 @@ TEST_F(MidiReader, NoteEndWithoutStartIsIgnored) {
   EXPECT_EQ(players[0].notes_total.load(), 0);
   EXPECT_EQ(charts[0].rows[49], 0);
   EXPECT_EQ(chart_end_row.load(), 0);
+}
+
+// The rows, half-row bytes and counts a parse leaves for player 1.
+struct ChartResult {
+  std::vector<uint16_t> rows;
+  std::vector<uint8_t> half_row;
+  int32_t notes;
+  int32_t end_row;
+  bool operator==(const ChartResult&) const = default;
+};
+
+ChartResult parsed(const Bytes& file) {
+  clear_chart_state();
+  EXPECT_EQ(parse(file), 0);
+  return {{charts[0].rows, charts[0].rows + CHART_ROWS},
+          {charts[0].half_row, charts[0].half_row + CHART_ROWS},
+          players[0].notes_total.load(),
+          chart_end_row.load()};
+}
+
+// An end closes its note: a repeated end, or the second end of two starts of one fret, adds
+// nothing, while a start after it begins a note again.
+TEST_F(MidiReader, RepeatedNoteEndsAddNothing) {
+  const Bytes bomb = chart_bomb(3000);
+  const ChartResult one_end = parsed(chart_bomb(0));
+  EXPECT_EQ(one_end.notes, 1);
+  EXPECT_GT(one_end.end_row, 130000);  // the sustain runs to the end of the 13000 s
+  EXPECT_EQ(parsed(bomb), one_end) << "1000 repeated ends";
+
+  MidiEvents overlapping{{1000, {0x90, EASY_FRET1, 100}}, {1500, {0x90, EASY_FRET1, 100}},
+                         {2000, {0x80, EASY_FRET1, 0}},   {2600, {0x80, EASY_FRET1, 0}},
+                         {3000, {0x90, EASY_FRET1, 100}}, {3300, {0x80, EASY_FRET1, 0}},
+                         {3400, {0x80, EASY_FRET1, 0}}};
+  MidiEvents plain;
+  put_note(plain, 1500, EASY_FRET1, 500);
+  put_note(plain, 3000, EASY_FRET1, 300);
+  const ChartResult two_notes = parsed(midi_file(MS_DIVISION, {plain}));
+  EXPECT_EQ(two_notes.notes, 2);
+  EXPECT_EQ(parsed(midi_file(MS_DIVISION, {overlapping})), two_notes);
+}
+
+// Reading and building a chart costs work in proportion to its size: the chart bomb and a
+// 50 MB chart of each shape the fuzzer's seeds hold, under their own part, style and
+// difficulty, handle at most one event per byte and write at most one cell per event beyond
+// the rows every fret of every track may fill once.
+TEST_F(MidiReader, WorkGrowsWithTheFileAndNoFaster) {
+  constexpr size_t SIZE = 50u << 20;
+  constexpr int64_t EVERY_ROW_OF_EVERY_FRET = int64_t{3} * FRET_COUNT * CHART_ROWS;
+  std::vector<MidiSeed> inputs = midi_fuzz_seeds(STRUMDECK_SOURCE_DIR "/tests/fuzz_seeds/midi_notes");
+  ASSERT_FALSE(inputs.empty());
+  inputs.push_back({"chart bomb", {}});
+  for (const MidiSeed& input : inputs) {
+    SCOPED_TRACE(input.name);
+    const bool bomb = input.bytes.empty();
+    const uint8_t mode = bomb ? 0 : input.bytes[0];
+    const Bytes file = bomb ? chart_bomb(SIZE) : grown_chart(Bytes(input.bytes.begin() + 1, input.bytes.end()), SIZE);
+    ASSERT_GE(file.size(), SIZE / 2);
+    clear_chart_state();
+    apply_fuzz_mode(mode);
+    for (int32_t bit : {MIDI_SCAN, fuzz_mode_difficulty(mode)}) {
+      parse(file, bit);
+      EXPECT_LE(midi_work.events, int64_t(file.size()));
+      EXPECT_LE(midi_work.cells, midi_work.events + EVERY_ROW_OF_EVERY_FRET);
+    }
+    build_chart();
+  }
 }
 
 TEST_F(MidiReader, LongMetaAndSystemExclusiveLengthsAreVariableLength) {

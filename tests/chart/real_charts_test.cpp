@@ -25,9 +25,10 @@ std::vector<std::string> fixture_charts() {
   return out;
 }
 
-// Counts note-ons with velocity above 0 and a note in base..base+4 in the first track chunk,
-// walking the events one by one. Only for well-formed files.
-int32_t count_note_starts(const std::vector<uint8_t>& d, int32_t base) {
+// Counts the notes of base..base+4 in the first track chunk, walking the events one by one: a
+// note end closes the last start of its note, and an end with no start open adds nothing.
+// Only for well-formed files.
+int32_t count_notes(const std::vector<uint8_t>& d, int32_t base) {
   size_t header_end = 8 + ((size_t(d[4]) << 24) | (d[5] << 16) | (d[6] << 8) | d[7]);
   size_t p = header_end + 8;
   size_t end = p + ((size_t(d[p - 4]) << 24) | (d[p - 3] << 16) | (d[p - 2] << 8) | d[p - 1]);
@@ -37,6 +38,7 @@ int32_t count_note_starts(const std::vector<uint8_t>& d, int32_t base) {
     return (v << 7) | d[p++];
   };
   int32_t count = 0;
+  bool open[5] = {};
   uint8_t status = 0;
   while (p < end) {
     number();
@@ -56,7 +58,15 @@ int32_t count_note_starts(const std::vector<uint8_t>& d, int32_t base) {
       p += 1;
       continue;
     }
-    if (kind == 0x9 && d[p + 1] > 0 && d[p] >= base && d[p] < base + 5) count++;
+    if ((kind == 0x8 || kind == 0x9) && d[p] >= base && d[p] < base + 5) {
+      bool& started = open[d[p] - base];
+      if (kind == 0x9 && d[p + 1] > 0) {
+        started = true;
+      } else if (started) {
+        started = false;
+        count++;
+      }
+    }
     p += 2;
   }
   return count;
@@ -81,7 +91,7 @@ TEST(RealCharts, ScanFindsFourDifficultiesAndBuildsCountEveryNote) {
       SCOPED_TRACE(level.bit);
       clear_chart_state();
       ASSERT_EQ(read_midi_notes(path.c_str(), level.bit), 0);
-      const int32_t expected = count_note_starts(file, level.base);
+      const int32_t expected = count_notes(file, level.base);
       EXPECT_GT(expected, 0);
       EXPECT_EQ(players[0].notes_total.load(), expected);
       EXPECT_EQ(players[1].notes_total.load(), expected);

@@ -1,5 +1,6 @@
-// A songs folder full of damaged files, scanned and walked through by the song selection: the
-// songs that the list shows, the messages of the preview and of the chart, and what is loaded.
+// A songs folder full of damaged files, and pipes, folders and devices where files belong,
+// scanned and walked through by the song selection: the songs that the list shows, the
+// messages of the preview and of the chart, and what is loaded.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,6 +17,7 @@
 #include "library/save_files.h"
 #include "library/song_library.h"
 #include "tests/chart/midi_writer.h"
+#include "tests/support/odd_files.h"
 #include "tests/support/screen_steps.h"
 #include "tests/support/temp_folder.h"
 
@@ -25,6 +27,8 @@ constexpr uint16_t MS_DIVISION = 500;  // one tick is one millisecond at the def
 constexpr uid_t NOBODY = 65534;
 constexpr char UNREADABLE[] = "\x01unreadable";  // contents that mark a file to be made unreadable
 constexpr char FOLDER[] = "\x01folder";          // and a folder in place of the file
+constexpr char PIPE[] = "\x01pipe";              // a named pipe without a writer
+constexpr char DEVICE[] = "\x01" "device";       // a symbolic link to /dev/zero
 
 // A chart with ten EASY notes on the lead part.
 std::string good_chart() {
@@ -63,6 +67,9 @@ const std::vector<SongCase>& cases() {
       {"ini_unreadable", {{"song.ini", UNREADABLE}}, false, nullptr, nullptr, nullptr, nullptr, 0},
       {"ini_noise", {{"song.ini", "name=Noisy\n" + noise(3000, 1)}, {"notes.mid", good_chart()}}, true,
        "Noisy", nullptr, "", "Track #1: open fail\n", 10},
+      {"ini_folder", {{"song.ini", FOLDER}}, false, nullptr, nullptr, nullptr, nullptr, 0},
+      {"ini_pipe", {{"song.ini", PIPE}}, false, nullptr, nullptr, nullptr, nullptr, 0},
+      {"ini_device", {{"song.ini", DEVICE}}, false, nullptr, nullptr, nullptr, nullptr, 0},
       {"ini_cut", {{"song.ini", "artist=Band\nname=Cut Sh"}, {"notes.mid", good_chart()}}, true, "Cut Sh",
        "Band", "", "Track #1: open fail\n", 10},
       // notes.mid
@@ -71,6 +78,10 @@ const std::vector<SongCase>& cases() {
       {"midi_unreadable", {{"song.ini", INI}, {"notes.mid", UNREADABLE}}, true, "Song", "Band", "",
        "Track #1: open fail\nMIDI: open fail\nMIDI: open fail\n", 0},
       {"midi_folder", {{"song.ini", INI}, {"notes.mid", FOLDER}}, true, "Song", "Band", "",
+       "Track #1: open fail\nMIDI: open fail\nMIDI: open fail\n", 0},
+      {"midi_pipe", {{"song.ini", INI}, {"notes.mid", PIPE}}, true, "Song", "Band", "",
+       "Track #1: open fail\nMIDI: open fail\nMIDI: open fail\n", 0},
+      {"midi_device", {{"song.ini", INI}, {"notes.mid", DEVICE}}, true, "Song", "Band", "",
        "Track #1: open fail\nMIDI: open fail\nMIDI: open fail\n", 0},
       {"midi_empty", {{"song.ini", INI}, {"notes.mid", ""}}, true, "Song", "Band", "", "Track #1: open fail\n", 0},
       {"midi_cut", {{"song.ini", INI}, {"notes.mid", good_chart().substr(0, 60)}}, true, "Song", "Band", "",
@@ -84,6 +95,10 @@ const std::vector<SongCase>& cases() {
                           {"song.ogg", UNREADABLE}},
        true, "Song", "Band", "", "Track #1: open fail\n", 10},
       {"ogg_folders", {{"song.ini", INI}, {"notes.mid", good_chart()}, {"guitar.ogg", FOLDER}, {"song.ogg", FOLDER}},
+       true, "Song", "Band", "", "Track #1: open fail\n", 10},
+      {"ogg_pipes", {{"song.ini", INI}, {"notes.mid", good_chart()}, {"guitar.ogg", PIPE}, {"song.ogg", PIPE}},
+       true, "Song", "Band", "", "Track #1: open fail\n", 10},
+      {"ogg_devices", {{"song.ini", INI}, {"notes.mid", good_chart()}, {"guitar.ogg", DEVICE}, {"song.ogg", DEVICE}},
        true, "Song", "Band", "", "Track #1: open fail\n", 10},
       {"ogg_empty", {{"song.ini", INI}, {"notes.mid", good_chart()}, {"guitar.ogg", ""}, {"song.ogg", SILENT}},
        true, "Song", "Band", "", "Track #1: ov_open fail\n", 10},
@@ -99,6 +114,10 @@ const std::vector<SongCase>& cases() {
        "Song", "Band", "pack_unreadable", "Track #1: open fail\n", 10},
       {"pack_folder/one", {{"../title.txt", FOLDER}, {"song.ini", INI}, {"notes.mid", good_chart()}}, true,
        "Song", "Band", "pack_folder", "Track #1: open fail\n", 10},
+      {"pack_pipe/one", {{"../title.txt", PIPE}, {"song.ini", INI}, {"notes.mid", good_chart()}}, true,
+       "Song", "Band", "pack_pipe", "Track #1: open fail\n", 10},
+      {"pack_device/one", {{"../title.txt", DEVICE}, {"song.ini", INI}, {"notes.mid", good_chart()}}, true,
+       "Song", "Band", "pack_device", "Track #1: open fail\n", 10},
       {"pack_control/one", {{"../title.txt", "\x02Title"}, {"song.ini", INI}, {"notes.mid", good_chart()}}, true,
        "Song", "Band", "pack_control", "Track #1: open fail\n", 10},
       {"pack_cut/one", {{"../title.txt", "Cut title without a line end"}, {"song.ini", INI},
@@ -140,8 +159,11 @@ class SongFaults : public ::testing::Test {
       std::filesystem::create_directories(folder);
       for (const auto& [name, contents] : c.files) {
         const std::string path = (folder / name).lexically_normal().string();
-        if (contents == FOLDER) {
-          std::filesystem::create_directory(path);
+        if (contents == FOLDER || contents == PIPE || contents == DEVICE) {
+          const OddFile kind = contents == FOLDER ? OddFile::FOLDER
+                               : contents == PIPE ? OddFile::NAMED_PIPE
+                                                  : OddFile::DEVICE_LINK;
+          ASSERT_TRUE(make_odd_file(path, kind)) << path;
           continue;
         }
         ASSERT_TRUE(write_bytes(path, contents.data(), contents.size()));

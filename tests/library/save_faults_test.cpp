@@ -1,10 +1,14 @@
-// Save files under faults: a full disk, a read-only folder and a process killed while it saves.
+// Save files under faults: a full disk, a read-only folder, a locked folder with writable files
+// and a process killed while it saves.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -26,6 +30,7 @@
 
 namespace {
 
+constexpr uid_t NOBODY = 65534;
 constexpr char SONG[] = "Song";
 constexpr char BAND[] = "Band";
 constexpr uint32_t FIRST_SCORE = 1000;
@@ -271,6 +276,147 @@ TEST_F(SaveFaults, KillDuringASaveLeavesLoadableFiles) {
     EXPECT_EQ(settings.pcm_volume.load(), stored_volume);
   }
   EXPECT_GT(rounds_saved, 0);
+}
+
+// A folder that takes no new file, holding files that may be written (a shared folder, files of
+// the user in someone else's folder): the save writes the files in place. Root may add files
+// anywhere, so as root the save runs as nobody, in a folder of root's that holds nobody's files.
+TEST_F(SaveFaults, LockedFolderWithWritableFilesSavesInPlace) {
+  first_save();
+  const std::string here = std::filesystem::current_path().string();
+  const bool as_root = geteuid() == 0;
+  if (as_root) {
+    for (const char* name : {SETTINGS_FILE_NAME, SCORES_FILE_NAME, ONLINE_FILE_NAME})
+      ASSERT_EQ(chown(name, NOBODY, NOBODY), 0);
+  }
+  ASSERT_EQ(chmod(here.c_str(), as_root ? 0755 : 0555), 0);
+  if (as_root) {
+    ASSERT_EQ(seteuid(NOBODY), 0);
+  }
+  const bool locked = eaccess(".", W_OK) != 0 && eaccess(SCORES_FILE_NAME, W_OK) == 0;
+  change_everything(FIRST_SCORE + 1);
+  const int saved = save_all();
+  if (as_root && seteuid(0) != 0) std::abort();
+  ASSERT_TRUE(locked) << "the folder could not be locked with its files writable";
+  EXPECT_EQ(saved, 0);
+  EXPECT_FALSE(std::filesystem::exists(std::string(SCORES_FILE_NAME) + ".tmp"));
+  expect_loadable();
+  EXPECT_EQ(settings.pcm_volume.load(), static_cast<int32_t>((FIRST_SCORE + 1) % 101));
+  EXPECT_EQ(scores_image.entries[0].scores[0][0][0].score, FIRST_SCORE + 1);
+  EXPECT_STREQ(own_server.name, "Save 1001");
+}
+
+// Waits for the opening of `name` in the watched folder; false after a second without it.
+bool wait_for_open(int watch_fd, const char* name) {
+  alignas(inotify_event) char buffer[4096];
+  pollfd p{watch_fd, POLLIN, 0};
+  while (poll(&p, 1, 1000) == 1) {
+    const ssize_t got = read(watch_fd, buffer, sizeof buffer);
+    for (ssize_t at = 0; at < got;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+      if (event->len > 0 && std::strcmp(event->name, name) == 0) return true;
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+    }
+  }
+  return false;
+}
+
+void drain(int watch_fd) {
+  char buffer[4096];
+  while (read(watch_fd, buffer, sizeof buffer) > 0) {
+  }
+}
+
+// One save of one set of changes, in a child of its own that ends when the save is done. Two
+// score entries change, so that a save writing entry by entry could be caught between them.
+pid_t start_one_save(uint32_t score) {
+  std::fflush(stdout);
+  const pid_t child = fork();
+  if (child == 0) {
+    std::fclose(stdout);  // "fail" lines of a child are of no interest
+    change_everything(score);
+    insert_score(claim_score_entry("Second song", BAND), 1, 4, score, "TWO");
+    _exit(save_all() == 0 ? 0 : 1);
+  }
+  return child;
+}
+
+void restore_files(const SavedFiles& files) {
+  write_bytes(SETTINGS_FILE_NAME, files.settings);
+  write_bytes(SCORES_FILE_NAME, files.scores);
+  write_bytes(ONLINE_FILE_NAME, files.online);
+}
+
+// A save killed at random moments counted from the opening of one of its files (inotify), the
+// moments spread over the whole save: afterwards each file is byte for byte the old one or the
+// new one, and the next start removes what the killed save left and loads the files.
+TEST_F(SaveFaults, KillAtAnyMomentOfASaveLeavesEachFileOldOrNew) {
+  const SavedFiles before = first_save();
+  constexpr uint32_t NEW_SCORE = FIRST_SCORE + 1;
+  const int watch_fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch_fd, 0);
+  ASSERT_GE(inotify_add_watch(watch_fd, ".", IN_OPEN | IN_CREATE), 0);
+  // The files and their first opening in a save: the settings' temporary file opens first,
+  // the scores file is read before its temporary file is written.
+  const std::string settings_temporary = std::string(SETTINGS_FILE_NAME) + ".tmp";
+  const char* opened[] = {settings_temporary.c_str(), SCORES_FILE_NAME};
+
+  // The save uninterrupted: the new files, and how long a save takes after each opening.
+  using Clock = std::chrono::steady_clock;
+  SavedFiles after_save;
+  std::chrono::nanoseconds duration[2]{};
+  for (int k = 0; k < 2; ++k) {
+    restore_files(before);
+    drain(watch_fd);
+    const pid_t child = start_one_save(NEW_SCORE);
+    ASSERT_TRUE(wait_for_open(watch_fd, opened[k]));
+    const Clock::time_point start = Clock::now();
+    int status = 0;
+    waitpid(child, &status, 0);
+    duration[k] = Clock::now() - start;
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    after_save = read_saved_files();
+  }
+  ASSERT_FALSE(after_save.settings == before.settings);
+  ASSERT_FALSE(after_save.scores == before.scores);
+  ASSERT_FALSE(after_save.online == before.online);
+
+  std::mt19937 random(23);
+  for (int round = 0; round < 200; ++round) {
+    SCOPED_TRACE(round);
+    restore_files(before);
+    drain(watch_fd);
+    const int k = round % 2;
+    const pid_t child = start_one_save(NEW_SCORE);
+    ASSERT_TRUE(wait_for_open(watch_fd, opened[k]));
+    const Clock::time_point start = Clock::now();
+    const auto delay = std::chrono::nanoseconds(random() % (duration[k].count() + 1));
+    while (Clock::now() - start < delay) {
+    }
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+
+    const SavedFiles after = read_saved_files();
+    EXPECT_TRUE(after.settings == before.settings || after.settings == after_save.settings);
+    EXPECT_TRUE(after.scores == before.scores || after.scores == after_save.scores);
+    EXPECT_TRUE(after.online == before.online || after.online == after_save.online);
+
+    // The next start, in a child so that this process keeps the images of the old files.
+    std::fflush(stdout);
+    const pid_t next = fork();
+    if (next == 0) {
+      load_save_files();
+      bool clean = true;
+      for (const auto& entry : std::filesystem::directory_iterator(".")) {
+        if (entry.path().extension() == ".tmp") clean = false;
+      }
+      _exit(clean && find_score_entry(SONG, BAND) == 0 ? 0 : 1);
+    }
+    waitpid(next, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "stray files or unloadable files";
+  }
+  close(watch_fd);
 }
 
 }  // namespace

@@ -382,18 +382,74 @@ TEST_F(SaveFiles, OnlyDirtyEntriesAreWritten) {
   EXPECT_EQ(third.substr(entry_offset(b + 1)), marked.substr(entry_offset(b + 1)));
 }
 
-TEST_F(SaveFiles, FailedEntryWriteStaysDirty) {
+TEST_F(SaveFiles, FailedScoresWriteKeepsTheFileAndTheMarks) {
   ASSERT_EQ(save_all(), 0);  // creates the scores file
+  const std::string before = file_bytes(SCORES_FILE_NAME);
   scores_image.entries[0].entry_flags = static_cast<int32_t>(SCORE_ENTRY_DIRTY | 4);
   scores_image.entries[3].entry_flags = static_cast<int32_t>(SCORE_ENTRY_DIRTY | 2);
-  // Entry 0 lies below the limit, entry 3 beyond it.
+  // Room for the settings but not for a whole new scores file.
   int status = with_file_size_limit(1000, [] {
     if (save_all() != -1) return 1;
-    if (scores_image.entries[0].entry_flags != 4) return 2;
+    if (scores_image.entries[0].entry_flags != static_cast<int32_t>(SCORE_ENTRY_DIRTY | 4)) return 2;
     if (scores_image.entries[3].entry_flags != static_cast<int32_t>(SCORE_ENTRY_DIRTY | 2)) return 3;
     return 0;
   });
   EXPECT_EQ(status, 0);
+  EXPECT_EQ(file_bytes(SCORES_FILE_NAME), before);
+}
+
+// Longer files: all 128 entries are kept, through the load and the next
+// save, when the magic is right; a longer file with another magic is not taken.
+TEST_F(SaveFiles, ScoresFilesOfOtherLengthsKeepTheirEntries) {
+  capture_settings();
+  ASSERT_EQ(write_file(SETTINGS_FILE_NAME, &settings_image, SETTINGS_FILE_SIZE), 0);
+  std::string full(SCORES_FILE_SIZE, '\0');
+  put<uint32_t>(full, 0, SAVE_MAGIC);
+  for (int i = 0; i < SCORE_ENTRY_COUNT; ++i) {
+    put<int32_t>(full, entry_offset(i), i);
+    put_text(full, entry_offset(i) + 4, ("Song " + std::to_string(i)).c_str());
+    put<uint32_t>(full, entry_offset(i) + 68, 1000 + i);
+  }
+  struct Case {
+    const char* what;
+    std::string file;
+    int entries_kept;  // entries 0..n-1 read and kept; the others free
+  };
+  std::string wrong_magic = full + "x";
+  put<uint32_t>(wrong_magic, 0, 12345);
+  const Case cases[] = {
+      {"one byte too long", full + "x", SCORE_ENTRY_COUNT},
+      {"a megabyte too long", full + std::string(1 << 20, '\x7f'), SCORE_ENTRY_COUNT},
+      {"longer, another magic", wrong_magic, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    init_save_images();
+    write_test_file(SCORES_FILE_NAME, c.file);
+    ASSERT_EQ(load_settings_and_scores(), 0);
+    for (int i = 0; i < SCORE_ENTRY_COUNT; ++i) {
+      const bool kept = i < c.entries_kept;
+      ASSERT_EQ(scores_image.entries[i].entry_flags, kept ? i : SCORE_ENTRY_FREE) << i;
+      if (kept) {
+        ASSERT_EQ(scores_image.entries[i].scores[0][0][0].score, 1000u + i) << i;
+      }
+    }
+    // A new score for a song of its own; every entry the file held comes back byte for byte.
+    const int fresh = claim_score_entry("Fresh", "Band");
+    ASSERT_EQ(insert_score(fresh, 0, 3, 77, "NEW"), 0);
+    ASSERT_EQ(save_all(), 0);
+    const std::string written = file_bytes(SCORES_FILE_NAME);
+    ASSERT_EQ(written.size(), static_cast<size_t>(SCORES_FILE_SIZE));
+    EXPECT_EQ(*reinterpret_cast<const uint32_t*>(&written[0]), SAVE_MAGIC);
+    for (int i = 0; i < c.entries_kept; ++i) {
+      if (i == fresh) continue;
+      ASSERT_EQ(written.substr(entry_offset(i), ENTRY_BYTES), c.file.substr(entry_offset(i), ENTRY_BYTES)) << i;
+    }
+    ScoreEntry saved;
+    std::memcpy(&saved, &written[entry_offset(fresh)], sizeof saved);
+    EXPECT_STREQ(saved.title, "Fresh");
+    EXPECT_EQ(saved.scores[0][0][0].score, 77u);
+  }
 }
 
 TEST_F(SaveFiles, ScoresFileOfAnotherLengthIsRewrittenWhole) {
@@ -408,7 +464,8 @@ TEST_F(SaveFiles, ScoresFileOfAnotherLengthIsRewrittenWhole) {
   ASSERT_EQ(save_all(), 0);
   std::string written = file_bytes(SCORES_FILE_NAME);
   ASSERT_EQ(written.size(), static_cast<size_t>(SCORES_FILE_SIZE));
-  EXPECT_EQ(std::memcmp(written.data(), &scores_image, SCORES_FILE_SIZE), 0);
+  EXPECT_EQ(*reinterpret_cast<const uint32_t*>(&written[0]), SAVE_MAGIC);
+  EXPECT_EQ(std::memcmp(&written[4], scores_image.entries, sizeof scores_image.entries), 0);
 }
 
 TEST_F(SaveFiles, OldestEntryMakesRoom) {

@@ -208,13 +208,16 @@ struct LimitCase {
   int songs_per_pack;  // or loose songs
   int want_count;
   int want_progress_frames;
+  const char* printed;  // with %s for the songs folder
 };
 
 TEST(ScanSongFolder, TableAndListingLimits) {
   const LimitCase cases[] = {
-      {"257 loose songs: the 257th entry is not looked at", 0, 257, 256, 257},
-      {"a pack of 257 songs", 1, 257, 256, 2},
-      {"the 513th song ends the scan", 4, 200, 512, 4},
+      {"257 loose songs: the 257th entry is not looked at", 0, 257, 256, 257,
+       "Only 256 folders of %s listed, 1 left out\n"},
+      {"a pack of 300 songs", 1, 300, 256, 2, "Only 256 folders of %spack0/ listed, 44 left out\n"},
+      {"the 513th song ends the scan", 4, 200, 512, 4, ""},
+      {"256 loose songs: all listed", 0, 256, 256, 257, ""},
   };
   for (const LimitCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -224,9 +227,14 @@ TEST(ScanSongFolder, TableAndListingLimits) {
       for (int s = 0; s < c.songs_per_pack; ++s) songs.song(prefix + "s" + std::to_string(s), "N", "A");
     }
     progress_seen.clear();
+    testing::internal::CaptureStdout();
     scan_song_folder(record_progress);
+    const std::string printed = testing::internal::GetCapturedStdout();
     EXPECT_EQ(song_count, c.want_count);
     EXPECT_EQ(static_cast<int>(progress_seen.size()), c.want_progress_frames);
+    char expected[512];
+    std::snprintf(expected, sizeof expected, c.printed, songs.dir.path.c_str());
+    EXPECT_EQ(printed, expected);
   }
 }
 

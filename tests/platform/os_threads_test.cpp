@@ -100,4 +100,21 @@ TEST(WaitOnAddress, WakesOnWakeOrChangeAndTimesOut) {
   CloseHandle(waker);
 }
 
+// A wait for a thread with a limit returns at the limit while the thread still runs (shutdown
+// goes on without a thread stuck in a read), and ends the wait as soon as it is over.
+TEST(Thread, WaitWithALimitTimesOutWhileTheThreadRuns) {
+  std::atomic<int32_t> release{0};
+  HANDLE t = CreateThread(65536, [](void* raw) -> DWORD {
+    auto* r = static_cast<std::atomic<int32_t>*>(raw);
+    while (r->load() == 0) Sleep(1);
+    return 0;
+  }, &release);
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(WaitForSingleObject(t, 30), WAIT_TIMEOUT);
+  release = 1;
+  EXPECT_EQ(WaitForSingleObject(t, 5000), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(t, 10), WAIT_FAILED) << "already waited for";
+  CloseHandle(t);
+}
+
 }  // namespace

@@ -12,6 +12,7 @@
 #include "core/game_state.h"
 #include "render/images.h"
 #include "tests/render/draw/recording_renderer.h"
+#include "tests/support/odd_files.h"
 
 namespace {
 
@@ -383,6 +384,27 @@ TEST_F(BitmapFolder, BackgroundIsScaledTo256OrLeftAbsent) {
   const Pixel16 bands[] = {RED | OPAQUE, GREEN | OPAQUE, BLUE | OPAQUE, OPAQUE};
   for (int y : {0, 255}) {
     for (int x = 0; x < 256; ++x) ASSERT_EQ(custom_background[y * 256 + x], bands[x / 64]);
+  }
+}
+
+// A pipe, a folder or a device in place of a picture: missing, and never waited on.
+TEST_F(BitmapFolder, FilesThatAreNotRegularCountAsMissing) {
+  for (OddFile kind : ODD_FILES) {
+    SCOPED_TRACE(odd_file_name(kind));
+    for (const char* name : {"background.bmp", "neck0.bmp", "neck.bmp"}) {
+      const std::string path = root_ + "/bitmaps/" + name;
+      ASSERT_TRUE(make_odd_file(path, kind));
+      written_.push_back(path);
+    }
+    load_background_bitmap();
+    load_neck_bitmap();
+    EXPECT_EQ(custom_background, nullptr);
+    EXPECT_EQ(custom_neck, nullptr);
+    EXPECT_EQ(neck_file_number, 0);
+    for (const std::string& f : written_) {
+      if (unlink(f.c_str()) != 0) rmdir(f.c_str());
+    }
+    written_.clear();
   }
 }
 
