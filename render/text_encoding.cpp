@@ -58,12 +58,17 @@ uint8_t font_code_of(int32_t code_point) {
 int32_t text_for_drawing(const char* text, int32_t length, uint8_t* out) {
   const uint8_t* bytes = reinterpret_cast<const uint8_t*>(text);
   int32_t count = 0;
+  bool multi_byte = false;
   for (int32_t pos = 0; pos < length;) {
+    const int32_t start = pos;
     const int32_t code = utf8_next(bytes, length, &pos);
-    if (code == UTF8_INVALID) {
+    // A cut character only ends a text that has shown itself UTF-8 before: a lone last byte
+    // such as Latin-1's "\xE9" of "Caf\xE9" is no evidence of it.
+    if (code == UTF8_INVALID || (code == UTF8_CUT && !multi_byte)) {
       std::memcpy(out, text, static_cast<size_t>(length));
       return length;
     }
+    multi_byte = multi_byte || pos - start > 1;
     out[count++] = code == UTF8_CUT ? NO_GLYPH : font_code_of(code);
   }
   return count;

@@ -16,7 +16,8 @@ int32_t utf8_next(const uint8_t* text, int32_t length, int32_t* pos);
 uint8_t font_code_of(int32_t code_point);
 
 // What text_draw lays out for length bytes of text, written to out (at most length codes):
-// a text whose characters are all well formed UTF-8 (the last one may be cut by the text's
-// end, and is then '?') as their font codes; any other text byte for byte. Returns the number
-// of codes. The text itself is never changed.
+// a text whose characters are all well formed UTF-8 as their font codes, where the last one
+// may be cut by the text's end (a field cut in the middle of a character) and is then '?'
+// when a whole multi-byte character came before it; any other text byte for byte. Returns the
+// number of codes. The text itself is never changed.
 int32_t text_for_drawing(const char* text, int32_t length, uint8_t* out);

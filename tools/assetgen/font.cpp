@@ -19,7 +19,7 @@ constexpr int FONT_BASELINE_ROW = 13;
 // once the row pairs are joined, so both are a bar two rows high instead.
 constexpr int HYPHEN_CODES[] = {'-', 0xAD};
 constexpr int HYPHEN_TOP_ROW = 8;
-constexpr uint16_t HYPHEN_ROW = 0x0FF0;  // columns 4..11
+constexpr uint16_t HYPHEN_ROW = 0x1FF8;  // columns 3..12
 
 std::array<uint16_t, 224 * 16> rasterize_font() {
   std::array<uint16_t, 224 * 16> rows{};
