@@ -1,11 +1,16 @@
 // The song selection screen's loop, from a new visit to a loaded chart or back to the menus.
 #include "frontend/song_selection.h"
 
-#include "chart/midi_reader.h"
 #include "chart/song_worker.h"
 #include "frontend/notice.h"
 #include "frontend/song_preview.h"
 #include "online/online_game.h"
+
+void tell_no_songs() {
+  char text[NOTICE_TEXT_SIZE];
+  no_songs_text(launch.songs_folder, text);
+  show_notice(text);
+}
 
 namespace {
 
@@ -27,16 +32,6 @@ void show_pending_notice(SongSelect& screen) {
   show_notice(screen.notice);
   screen.notice = nullptr;
 }
-
-}  // namespace
-
-void tell_no_songs() {
-  char text[NOTICE_TEXT_SIZE];
-  no_songs_text(launch.songs_folder, text);
-  show_notice(text);
-}
-
-namespace {
 
 // The server's list is empty with songs in the table when none is fixed for online play.
 int32_t leave_without_songs(const SongSelect& screen) {

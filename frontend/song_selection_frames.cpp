@@ -7,10 +7,10 @@
 
 #include "chart/midi_reader.h"
 #include "core/file_reading.h"
+#include "frontend/notice.h"
 #include "frontend/panel.h"
 #include "input/controller_words.h"
 #include "library/scan_progress.h"
-#include "frontend/notice.h"
 #include "library/song_library.h"
 #include "online/online_game.h"
 #include "render/text.h"
@@ -101,8 +101,7 @@ bool repeat_moves(SongSelect& screen, const Buttons& b, int32_t& counter) {
   return moved;
 }
 
-// The scan mask of the highlighted song's notes.mid: 0 when it holds no notes of any part or
-// does not read.
+// The scan mask of a song's notes.mid: 0 when it holds no notes of any part or does not read.
 int32_t chart_mask(const SongEntry& song) {
   char path[SONG_FOLDER_SIZE + 16];
   std::snprintf(path, sizeof path, "%snotes.mid", song.folder);
