@@ -221,6 +221,20 @@ TEST_F(DeadEnds, SongWithoutChartIsToldAndTheListStays) {
   }
 }
 
+TEST_F(DeadEnds, ChoosingASongWithoutChartDuringThePreviewStopsItAndTellsAfterwards) {
+  write_song("lonely", "Lonely", nullptr);
+  scan_song_folder(nullptr);
+  ASSERT_EQ(song_count, 1);
+  SongSelect screen;
+  song_select_enter(screen);
+  scripted_set_key(SYM_F1, true);
+  EXPECT_TRUE(song_preview_input(screen)) << "the preview stops";
+  scripted_set_key(SYM_F1, false);
+  EXPECT_STREQ(screen.notice, NOTICE_NO_CHART);
+  EXPECT_EQ(screen.view, SELECT_BROWSE);
+  EXPECT_EQ(song_preview_over(screen), SELECT_STAY) << "the list stays";
+}
+
 // Two tracks (tempo and lead) with MEDIUM lead notes only; a rhythm.ogg offers "RHYTHM".
 Bytes lead_medium_only() {
   MidiEvents tempo, lead;
