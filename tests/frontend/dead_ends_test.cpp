@@ -17,6 +17,7 @@
 #include "frontend/song_selection.h"
 #include "input/keyboard_definition.h"
 #include "library/save_files.h"
+#include "online/link_state.h"
 #include "library/song_library.h"
 #include "tests/chart/midi_writer.h"
 #include "tests/support/recorded_screen.h"
@@ -297,6 +298,61 @@ TEST_F(DeadEnds, TheChartLoadedIsTheOneChosenAndAnEmptyOneIsTold) {
   EXPECT_EQ(seen, 6u);
   EXPECT_EQ(result, SONG_SELECT_BACK);
   EXPECT_NE(printed.find(std::string(NOTICE_NO_CHART) + "\n"), std::string::npos) << printed;
+}
+
+// The client's side, its link words set as its thread leaves them once the server's start
+// message is in.
+class OnlineClient : public DeadEnds {
+ protected:
+  void SetUp() override {
+    DeadEnds::SetUp();
+    session.online = 1;
+    session.is_server = 0;
+    session.two_players = 1;
+  }
+  void TearDown() override {
+    link_state.~LinkState();
+    new (&link_state) LinkState();
+    session.online = 0;
+    session.two_players = 0;
+  }
+  static void receive_start(const SongMessage& start) {
+    link_state.client_start_message.store(&start);
+    link_state.client_start_kind = PKT_START;
+    link_state.client_request = REQUEST_HAVE_START;
+  }
+};
+
+// The level of the message says how to play; its chart byte says what to load.
+TEST_F(OnlineClient, LoadsTheStartMessagesChartNotTheLevels) {
+  MidiEvents lead;
+  put_note(lead, 1000, 72, 100);  // one MEDIUM note, the three-fret level's chart by the rule
+  put_note(lead, 2000, 84, 100);  // two HARD ones
+  put_note(lead, 2500, 85, 100);
+  const Bytes notes = midi_file(MS_DIVISION, {lead});
+  write_song("shared", "Shared", &notes);
+  SongMessage start{};
+  std::snprintf(start.title, sizeof start.title, "Shared");
+  std::snprintf(start.artist, sizeof start.artist, "Band");
+  start.kind = PKT_START;
+  start.chart = MIDI_HARD;
+  start.difficulty = DIFFICULTY_THREE_KEYS;
+  start.three_key = 1;
+  start.cooperative = 0;
+  receive_start(start);
+  EXPECT_EQ(song_select(), SONG_SELECT_PLAY);
+  EXPECT_EQ(session.difficulty.load(), DIFFICULTY_THREE_KEYS);
+  EXPECT_EQ(players[0].notes_total.load(), 2) << "the HARD chart of the message";
+}
+
+TEST_F(OnlineClient, WithoutSongsTellsTheFolderAndLeavesOnlinePlay) {
+  size_t seen = 0;
+  std::string printed;
+  const std::string text = "No songs found in ..." + songs.folder().substr(songs.folder().size() - 19);
+  EXPECT_EQ(select_with({notice_of(text)}, &seen, &printed), SONG_SELECT_BACK);
+  EXPECT_EQ(seen, 1u);
+  EXPECT_EQ(printed, text + "\n");
+  EXPECT_EQ(session.online.load(), 0);
 }
 
 TEST_F(DeadEnds, FixedSongsCarryAStarInTheListsColours) {
