@@ -18,7 +18,8 @@ bool notice_frame(const char* text);
 // until a key or a button is pressed.
 void show_notice(const char* text);
 
+constexpr int NOTICE_TEXT_SIZE = 128;  // bytes of a composed notice (at most 106: 22 four-byte characters)
+
 // "No songs found in <folder>", the folder cut at its front (behind "...") so that the line
-// fits the screen in the menu text size. out holds at least NOTICE_TEXT_SIZE bytes.
-constexpr int NOTICE_TEXT_SIZE = 128;
+// fits the screen in the menu text size.
 void no_songs_text(const char* folder, char (&out)[NOTICE_TEXT_SIZE]);
