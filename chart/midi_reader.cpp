@@ -309,6 +309,15 @@ void add_note(int32_t player, int32_t fret, int32_t start_ms, int32_t duration_m
   chart_end_row = end_row;
 }
 
+int32_t chart_for_level(int32_t part_mask, int32_t part, int32_t difficulty) {
+  if (difficulty != DIFFICULTY_THREE_KEYS) return MIDI_EASY << difficulty;
+  const int32_t bits = (part_mask >> (MIDI_SCAN_RHYTHM_SHIFT * (part == 1 ? 1 : 0))) & 0xFF;
+  if (bits & MIDI_MEDIUM) return MIDI_MEDIUM;
+  if (bits & MIDI_HARD) return MIDI_HARD;
+  if (bits & MIDI_EXPERT) return MIDI_EXPERT;
+  return MIDI_EASY;
+}
+
 int32_t parse_midi_notes(const uint8_t* data, size_t size, int32_t difficulty_bit) {
   chart_end_row = 0;
   tempo_mark_last = 0;

@@ -44,6 +44,10 @@ struct MidiWork {
 };
 extern MidiWork midi_work;
 
+// The chart a level names in a scan mask: MIDI_EASY << difficulty, and for the three-fret
+// level the part's (0 lead, 1 rhythm) MEDIUM chart, else HARD, else EXPERT, else EASY.
+int32_t chart_for_level(int32_t part_mask, int32_t part, int32_t difficulty);
+
 // difficulty_bit 0 scans: returns the part mask and changes no chart. 1, 2, 4 or 8 builds:
 // adds that difficulty's notes to the charts and returns 0. -1 when the file cannot be opened,
 // is empty, does not fit in memory or cannot be read completely (one line on standard output).

@@ -445,8 +445,9 @@ int32_t convert_to_stereo(int16_t* destination, const uint8_t* source, int32_t b
 }
 
 MixShape mix_shape() {
-  int32_t divider1 = settings.track1_volume_divider & 1;
-  int32_t divider2 = settings.track2_volume_divider & 1;
+  // The settings themselves keep only the lowest bit, so what is shown and saved is what plays.
+  const int32_t divider1 = settings.track1_volume_divider.fetch_and(1) & 1;
+  const int32_t divider2 = settings.track2_volume_divider.fetch_and(1) & 1;
   bool two = session.two_players != 0;
   bool cooperative = session.cooperative != 0;
   MixShape shape{{divider1, divider2, two ? divider1 : divider2}, {0, 0, 0}};
@@ -585,19 +586,16 @@ int32_t prepare_song(const SongChoice& choice) {
   std::snprintf(path, sizeof path, "%snotes.mid", play_song_folder);
   WholeFile notes;
   if (load_midi_file(path, &notes) != 0) return -1;
-  int32_t chart = MIDI_EASY << difficulty;
-  if (difficulty == DIFFICULTY_THREE_KEYS) {
-    // The medium chart of the part if there is one, else hard, else expert, else easy.
-    int32_t mask = parse_midi_notes(notes.bytes, notes.length, MIDI_SCAN);
-    int32_t part = (mask >> (MIDI_SCAN_RHYTHM_SHIFT * session.rhythm_part)) & 0xFF;
-    chart = (part & MIDI_MEDIUM) ? MIDI_MEDIUM
-          : (part & MIDI_HARD)   ? MIDI_HARD
-          : (part & MIDI_EXPERT) ? MIDI_EXPERT
-                                 : MIDI_EASY;
+  int32_t chart = choice.chart;
+  if (chart == CHART_OF_LEVEL) {
+    const int32_t part = session.rhythm_part.load();
+    chart = chart_for_level(parse_midi_notes(notes.bytes, notes.length, MIDI_SCAN), part, difficulty);
+    // The scan drops the rhythm part of a file without its track; the load does the same.
+    session.rhythm_part = part;
   }
   parse_midi_notes(notes.bytes, notes.length, chart);
   release_whole_file(&notes);
-  return 0;
+  return players[0].notes_total.load() == 0 ? PREPARE_NO_NOTES : 0;
 }
 
 void start_song() {

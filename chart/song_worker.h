@@ -69,18 +69,25 @@ int32_t song_end_check();
 // Starts the sounds gameplay asked for and updates the request words.
 void serve_effect_requests();
 
+// SongChoice.chart that asks for the chart of the level (chart_for_level on a scan).
+constexpr int32_t CHART_OF_LEVEL = 0;
+// prepare_song: the chart was read but holds no notes for player 1.
+constexpr int32_t PREPARE_NO_NOTES = 1;
+
 // What the song selection decides before play: the song and how it is played.
 struct SongChoice {
   const char* folder;      // the song folder with a trailing separator
   int32_t rhythm_part;     // 1 plays the rhythm track (single player only)
   int32_t difficulty;      // DIFFICULTY_EASY .. DIFFICULTY_THREE_KEYS
   int32_t speed_quarters;  // 4 normal, 3 Training
+  int32_t chart = CHART_OF_LEVEL;  // MIDI_EASY .. MIDI_EXPERT to load, as the selection named it
 };
 
-// Fills the session and play_song_folder as the song selection does and reads the chart of
-// that difficulty from the folder's notes.mid. Returns the chart reader's result (0, or -1
-// when notes.mid cannot be read; the charts are then empty), or -1 for a folder name that
-// does not fit. Main thread.
+// Fills the session and play_song_folder as the song selection does and reads the chart from
+// the folder's notes.mid: the choice's chart, or with CHART_OF_LEVEL the chart its level names
+// for the chosen part. Returns 0, PREPARE_NO_NOTES when that chart is empty, or -1 when
+// notes.mid cannot be read or the folder name does not fit (the charts are then empty).
+// Main thread.
 int32_t prepare_song(const SongChoice& choice);
 
 // Hands the prepared song to the worker: play_state 2, the song clock before its start, one

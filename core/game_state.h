@@ -23,8 +23,8 @@ constexpr int SONGS_FOLDER_SIZE = 288;
 struct Settings {
   SharedWord pcm_volume{100};            // percent; main thread writes, worker reads for the mix
   SharedWord effects_volume{70};         // percent; main thread writes, worker reads
-  SharedWord track1_volume_divider{1};   // 1 halves track 1; main thread writes, worker reads
-  SharedWord track2_volume_divider{1};   // 1 halves track 2; main thread writes, worker reads
+  SharedWord track1_volume_divider{1};   // 1 halves track 1; main thread writes, worker cuts to bit 0
+  SharedWord track2_volume_divider{1};   // 1 halves track 2; main thread writes, worker cuts to bit 0
   int32_t audio_loop = 2;                // 1 "Slow" (8192-value buffer), 2 "Fast" (4096)
   float gamma = 1.0f;                    // 0.5..4.0
   int32_t video_flags = 0;               // bit 0 wide (720 x 480), bit 1 full screen

@@ -44,13 +44,16 @@ void prepare_play_textures() {
 static_assert(REQUESTED_FOLDER_SIZE == SONG_FOLDER_SIZE);
 
 // The developer's "--play" song, once, in place of the main menu and the song selection; false
-// when its chart cannot be read.
+// when its chart cannot be read or is empty.
 bool play_requested_song() {
   requested_song.pending = 0;
   SongChoice choice{requested_song.folder, requested_song.rhythm_part, requested_song.difficulty,
                     requested_song.speed_quarters};
-  if (prepare_song(choice) != 0) {
-    std::printf("--play: cannot read %snotes.mid\n", requested_song.folder);
+  const int32_t prepared = prepare_song(choice);
+  if (prepared != 0) {
+    std::printf(prepared == PREPARE_NO_NOTES ? "--play: no notes in that chart of %snotes.mid\n"
+                                             : "--play: cannot read %snotes.mid\n",
+                requested_song.folder);
     return false;
   }
   select_requested_song();

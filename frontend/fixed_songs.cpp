@@ -59,6 +59,13 @@ SongFileSizes song_file_sizes(const char* folder) {
           file_size(folder, "notes.mid")};
 }
 
+bool fixed_title_matches(const SongEntry& song) {
+  for (int32_t k = 0; k < FIXED_SONG_COUNT; ++k) {
+    if (online_image.fixed_songs[k].in_use == 1 && same_texts(k, song)) return true;
+  }
+  return false;
+}
+
 int32_t find_fixed_song(const SongEntry& song, const SongFileSizes& sizes) {
   for (int32_t k = 0; k < FIXED_SONG_COUNT; ++k) {
     if (same_song(k, song, sizes)) return k + 1;

@@ -21,6 +21,9 @@ struct SongFileSizes {
 // beyond 32 bits is stored as INT32_MAX.
 SongFileSizes song_file_sizes(const char* folder);
 
+// Whether a fixed entry in use has the song's title and artist (its sizes still to be compared).
+bool fixed_title_matches(const SongEntry& song);
+
 // 1 + the first fixed entry in use whose title, artist and three sizes equal the song's, or 0.
 int32_t find_fixed_song(const SongEntry& song, const SongFileSizes& sizes);
 

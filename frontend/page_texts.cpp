@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "frontend/text_page.h"
+#include "render/text_encoding.h"
 
 namespace {
 
@@ -27,14 +28,9 @@ char next_character(const uint8_t* src, int32_t size, int32_t* pos, Marks marks)
   if (marks == Marks::PLAIN && c == '[') return '(';
   if (marks == Marks::PLAIN && c == ']') return ')';
   if (c < 0x80) return static_cast<char>(c);
-  int trailing = (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : 0;
-  if (trailing == 0) return '?';
-  uint32_t code = c & (0x3F >> trailing);
-  for (; trailing > 0; --trailing) {
-    if (*pos >= size || (src[*pos] & 0xC0) != 0x80) return '?';
-    code = (code << 6) | (src[(*pos)++] & 0x3F);
-  }
-  return code >= 0xA0 && code <= 0xFF ? static_cast<char>(code) : '?';
+  --*pos;
+  const int32_t code = utf8_next(src, size, pos);
+  return static_cast<char>(code < 0 ? '?' : font_code_of(code));
 }
 
 // Appends one output row and its CR LF; a row that does not fit ends the page there.

@@ -2,8 +2,15 @@
 #include "frontend/song_selection.h"
 
 #include "chart/song_worker.h"
+#include "frontend/notice.h"
 #include "frontend/song_preview.h"
 #include "online/online_game.h"
+
+void tell_no_songs() {
+  char text[NOTICE_TEXT_SIZE];
+  no_songs_text(launch.songs_folder, text);
+  show_notice(text);
+}
 
 namespace {
 
@@ -20,12 +27,27 @@ int32_t leave_by_back() {
 
 bool partner_lost() { return online_server() && net_partner_gone(1) != 0; }
 
+void show_pending_notice(SongSelect& screen) {
+  if (!screen.notice) return;
+  show_notice(screen.notice);
+  screen.notice = nullptr;
+}
+
+// The server's list is empty with songs in the table when none is fixed for online play.
+int32_t leave_without_songs(const SongSelect& screen) {
+  if (screen.list != song_table && song_count > 0) {
+    show_notice(NOTICE_MARK_SONGS);
+  } else {
+    tell_no_songs();
+  }
+  return leave_screen();
+}
+
 }  // namespace
 
 int32_t load_chosen_song(const SongSelect& screen) {
-  const SongChoice choice{song_select_folder(screen), session.rhythm_part.load(),
-                          screen.chosen_difficulty, session.speed_quarters.load()};
-  return prepare_song(choice);
+  return prepare_song({song_select_folder(screen), session.rhythm_part.load(),
+                       screen.chosen_difficulty, session.speed_quarters.load(), chosen_chart(screen)});
 }
 
 int32_t song_select() {
@@ -37,7 +59,7 @@ int32_t song_select() {
     if (!online_server_wait(screen)) return leave_screen();
   }
   for (;;) {
-    if (!song_select_find_songs(screen)) return leave_screen();
+    if (!song_select_find_songs(screen)) return leave_without_songs(screen);
     end_frame(EventPoll::PLAIN, song_select_frame_begin(screen));
     if (partner_lost()) return leave_screen();
     switch (song_select_frame_end(screen)) {
@@ -47,11 +69,16 @@ int32_t song_select() {
         if (song_preview_over(screen) == SELECT_LEAVE) return leave_by_back();
         break;
       case SELECT_PLAY:
-        // A song whose notes.mid does not read is played with empty charts.
-        load_chosen_song(screen);
-        if (online_server()) send_online_start(screen);
-        return SONG_SELECT_PLAY;
+        if (load_chosen_song(screen) == 0) {
+          if (online_server()) send_online_start(screen);
+          return SONG_SELECT_PLAY;
+        }
+        // An empty neck is no game: the player is told and chooses again.
+        song_select_back_to_list(screen);
+        screen.notice = NOTICE_NO_CHART;
+        break;
       case SELECT_LEAVE: return leave_by_back();
     }
+    show_pending_notice(screen);
   }
 }

@@ -44,6 +44,8 @@ struct SongSelect {
   int32_t lead_in = 0;            // 0, or 1..3 while a preview or a size look-up is being started
   int32_t repeat[2] = {REPEAT_IDLE_FRAMES, REPEAT_IDLE_FRAMES};  // SOURCE_KEYBOARD, SOURCE_PADS
   int32_t last_error_song = -1;   // song of the last preview failure that was printed
+  const char* notice = nullptr;   // a notice the loop shows before the next frame, or none
+  uint8_t marked[SONG_TABLE_SIZE] = {};  // 1 for a song of the song table fixed for online play
 };
 
 // What a frame asks its loop to do next.
@@ -55,6 +57,13 @@ struct ListLine {
   int32_t kind;
   int32_t song;  // index into the list
 };
+
+// Whether song i of the list is shown as fixed for online play: on the server's list every
+// song is, in the song table those found fixed when the list was entered or since changed.
+bool song_marked(const SongSelect& screen, int32_t i);
+// Finds which songs of the song table are fixed (their files' sizes looked up when any
+// entry is in use).
+void find_marked_songs(SongSelect& screen);
 
 // The first song of the window around the highlighted one.
 int32_t list_window_start(int32_t selected);
@@ -83,6 +92,10 @@ FrameShown song_select_frame_begin(SongSelect& screen);
 // then the size look-up or the preview once a lead-in has run.
 SelectStep song_select_frame_end(SongSelect& screen);
 
+// Back from the instrument or difficulty list to the song list: the three-fret level off and
+// the preview waiting.
+void song_select_back_to_list(SongSelect& screen);
+
 // Redraws the list as the preview shows it, with "Playing...".
 void draw_song_select_playing(const SongSelect& screen);
 // One pass of input while the preview plays: a move, F3 (fix or unfix the song), a confirm or
@@ -95,13 +108,16 @@ SelectStep song_preview_over(SongSelect& screen);
 // The folder of the highlighted song, with a trailing separator.
 const char* song_select_folder(const SongSelect& screen);
 
+// Prints and shows "No songs found in <folder>" for the songs folder.
+void tell_no_songs();
+
 // Fills the session from the choice (the highlighted song, session.rhythm_part and
-// speed_quarters, chosen_difficulty) and reads that chart from the song's notes.mid. 0, or -1
-// when notes.mid does not read (the charts are then empty).
+// speed_quarters, chosen_difficulty) and reads chosen_chart() from the song's notes.mid. 0,
+// PREPARE_NO_NOTES when that chart is empty, or -1 when notes.mid does not read (the charts
+// are then empty).
 int32_t load_chosen_song(const SongSelect& screen);
 
-// The chart of the chosen difficulty of the part in the scan mask: MIDI_EASY << difficulty,
-// and for the three-fret level the part's MEDIUM chart, else HARD, else EXPERT, else EASY.
+// The chart of the chosen difficulty of the part in the scan mask (chart_for_level).
 int32_t chosen_chart(const SongSelect& screen);
 
 // The online server's side of the screen (session.online set on the server). Each message is

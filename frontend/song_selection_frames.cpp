@@ -8,6 +8,7 @@
 #include "chart/midi_reader.h"
 #include "core/file_reading.h"
 #include "frontend/modal_frame.h"
+#include "frontend/notice.h"
 #include "frontend/panel.h"
 #include "input/controller_words.h"
 #include "library/song_library.h"
@@ -100,25 +101,36 @@ bool repeat_moves(SongSelect& screen, const Buttons& b, int32_t& counter) {
   return moved;
 }
 
-// Confirm on a song: its rhythm track and chart scan decide the next choices.
-void choose_song(SongSelect& screen) {
-  const SongEntry& song = highlighted(screen);
-  const bool rhythm = song_file_opens(song.folder, "rhythm.ogg");
-  session.rhythm_part = rhythm ? 1 : 0;
+// The scan mask of a song's notes.mid: 0 when it holds no notes of any part or does not read.
+int32_t chart_mask(const SongEntry& song) {
   char path[SONG_FOLDER_SIZE + 16];
   std::snprintf(path, sizeof path, "%snotes.mid", song.folder);
   const int32_t mask = read_midi_notes(path, MIDI_SCAN);
-  screen.part_mask = mask < 0 ? 0 : mask;  // no readable chart: only the three-fret row
+  return mask < 0 ? 0 : mask;
+}
+
+// Confirm on a song: its rhythm track and chart scan decide the next choices. A song without
+// notes stays in the list with the notice; false then.
+bool choose_song(SongSelect& screen) {
+  const SongEntry& song = highlighted(screen);
+  const bool rhythm = song_file_opens(song.folder, "rhythm.ogg");
+  session.rhythm_part = rhythm ? 1 : 0;
+  screen.part_mask = chart_mask(song);
+  if (screen.part_mask == 0) {
+    screen.notice = NOTICE_NO_CHART;
+    return false;
+  }
   screen.choice = 0;
   screen.difficulty_row = 0;
   screen.lead_in = 0;
   screen.view = rhythm ? SELECT_INSTRUMENT : SELECT_DIFFICULTY;
+  return true;
 }
 
 // Confirm on a song in the list; online the server then offers it to the client. False when
 // the client did not acknowledge it: the rest of the frame's input is skipped.
 bool confirm_song(SongSelect& screen) {
-  choose_song(screen);
+  if (!choose_song(screen)) return true;
   return !online_server() || offer_online_choice(highlighted(screen), 0);
 }
 
@@ -132,12 +144,6 @@ void confirm_instrument(SongSelect& screen) {
     session.rhythm_part = screen.choice == 1 ? 1 : 0;
   }
   if (online_server()) offer_online_choice(highlighted(screen), session.cooperative.load());
-}
-
-void back_to_browse(SongSelect& screen) {
-  screen.view = SELECT_BROWSE;
-  session.three_key = 0;
-  screen.preview_wanted = 0;
 }
 
 SelectStep act_browse(SongSelect& screen, const Buttons& b, int32_t& counter, bool* input_over) {
@@ -156,7 +162,7 @@ SelectStep act_instrument(SongSelect& screen, const Buttons& b) {
   if (b.confirm) {
     confirm_instrument(screen);
   } else if (b.back) {
-    back_to_browse(screen);
+    song_select_back_to_list(screen);
   }
   return SELECT_STAY;
 }
@@ -173,7 +179,7 @@ SelectStep act_difficulty(SongSelect& screen, const Buttons& b) {
     session.three_key = screen.chosen_difficulty == DIFFICULTY_THREE_KEYS ? 1 : 0;
     return SELECT_PLAY;
   }
-  if (b.back) back_to_browse(screen);
+  if (b.back) song_select_back_to_list(screen);
   return SELECT_STAY;
 }
 
@@ -218,7 +224,7 @@ void draw_browse(const SongSelect& screen) {
       case LINE_SONG: {
         const bool lit = lines[k].song == session.selected_song.load();
         place_text(0, y, lit ? MENU_SELECTED_COLOUR : TITLE_COLOUR);
-        text_printf(" %.63s", song.name);
+        text_printf("%c%.63s", song_marked(screen, lines[k].song) ? '*' : ' ', song.name);
         place_text(0, y + 20, lit ? ARTIST_SELECTED_COLOUR : ARTIST_COLOUR);
         text_printf(" %.63s", song.artist);
         break;
@@ -275,6 +281,25 @@ void draw_playing() {
 
 }  // namespace
 
+void song_select_back_to_list(SongSelect& screen) {
+  screen.view = SELECT_BROWSE;
+  session.three_key = 0;
+  screen.preview_wanted = 0;
+}
+
+bool song_marked(const SongSelect& screen, int32_t i) {
+  return screen.list != song_table || (i >= 0 && i < SONG_TABLE_SIZE && screen.marked[i] != 0);
+}
+
+void find_marked_songs(SongSelect& screen) {
+  std::fill(std::begin(screen.marked), std::end(screen.marked), 0);
+  for (int32_t i = 0; i < song_count && i < SONG_TABLE_SIZE; ++i) {
+    const SongEntry& song = song_table[i];
+    if (fixed_title_matches(song))
+      screen.marked[i] = find_fixed_song(song, song_file_sizes(song.folder)) != 0;
+  }
+}
+
 int32_t list_window_start(int32_t selected) { return std::max(0, selected - LIST_LINES_ABOVE); }
 
 int32_t list_window_lines(const SongSelect& screen, int32_t selected, ListLine (&lines)[LIST_LINES]) {
@@ -309,6 +334,7 @@ void song_select_enter(SongSelect& screen) {
   screen = SongSelect{};
   screen.list = song_table;
   screen.list_count = song_count;
+  find_marked_songs(screen);
 }
 
 bool song_select_find_songs(SongSelect& screen) {
@@ -316,6 +342,7 @@ bool song_select_find_songs(SongSelect& screen) {
     if (song_count == 0) {
       scan_song_folder(scan_progress_frame);
       sort_song_list(song_table, song_count);
+      find_marked_songs(screen);
     }
     screen.list_count = song_count;
   }
@@ -359,6 +386,7 @@ SelectStep song_select_frame_end(SongSelect& screen) {
   const SongEntry& song = highlighted(screen);
   screen.sizes = song_file_sizes(song.folder);
   screen.marked_index = find_fixed_song(song, screen.sizes);
+  screen.marked[session.selected_song.load()] = screen.marked_index != 0;
   screen.sizes_stale = 0;
   return SELECT_STAY;
 }
@@ -375,10 +403,16 @@ bool song_preview_input(SongSelect& screen) {
     if (repeat_moves(screen, b, screen.repeat[source])) return true;
     if (b.fix) {
       screen.marked_index = toggle_fixed_song(highlighted(screen), screen.sizes, screen.marked_index);
+      screen.marked[session.selected_song.load()] = screen.marked_index != 0;
       if (online_server()) list_online_songs(screen);
       return true;
     }
     if (b.confirm) {
+      // A song without notes is told once the preview has stopped.
+      if (chart_mask(highlighted(screen)) == 0) {
+        screen.notice = NOTICE_NO_CHART;
+        return true;
+      }
       // Online the client must have the song first; without it the preview goes on.
       if (online_server() && !offer_online_choice(highlighted(screen), 0)) return false;
       choose_song(screen);

@@ -91,12 +91,7 @@ void print_centred(int y, Colour32 colour, const char* text) {
 }  // namespace
 
 int32_t chosen_chart(const SongSelect& screen) {
-  if (screen.chosen_difficulty != DIFFICULTY_THREE_KEYS) return MIDI_EASY << screen.chosen_difficulty;
-  const int32_t part = (screen.part_mask >> (MIDI_SCAN_RHYTHM_SHIFT * (screen.choice == 1 ? 1 : 0))) & 0xFF;
-  if (part & MIDI_MEDIUM) return MIDI_MEDIUM;
-  if (part & MIDI_HARD) return MIDI_HARD;
-  if (part & MIDI_EXPERT) return MIDI_EXPERT;
-  return MIDI_EASY;
+  return chart_for_level(screen.part_mask, screen.choice, screen.chosen_difficulty);
 }
 
 bool online_server() { return session.online.load() != 0 && session.is_server.load() != 0; }
@@ -143,7 +138,11 @@ int32_t online_client_song_select() {
   net_set_local_name(0, own_server.name);
   find_songs_if_none();
   SongMessage start{};
-  if (song_count > 0 && !client_wait_start(&start)) return leave_online();
+  if (song_count == 0) {
+    tell_no_songs();
+    return leave_online();
+  }
+  if (!client_wait_start(&start)) return leave_online();
   const int32_t song = find_message_song(start);
   if (song < 0 || !playable_message(start)) return leave_online();
 
@@ -153,8 +152,8 @@ int32_t online_client_song_select() {
   phrase_seed = start.phrase_seed;
   session.selected_song = song;
   for (int32_t frame = 0; frame < ANNOUNCE_FRAMES; ++frame) announce_online_song(start);
-  // The level names the chart by the server's rule: the same chart of the same notes.mid.
-  prepare_song({song_table[song].folder, 0, start.difficulty, session.speed_quarters.load()});
+  // The server's chart of the same notes.mid; the level only says how it is played.
+  prepare_song({song_table[song].folder, 0, start.difficulty, session.speed_quarters.load(), start.chart});
   return SONG_SELECT_PLAY;
 }
 

@@ -21,6 +21,10 @@ int32_t source_stick_buttons(int32_t stick);
 int32_t source_stick_hats(int32_t stick);
 int32_t source_stick_axes(int32_t stick);
 
+// The name the machine gives a key symbol (SDL_GetKeyName: "f1", "return", "up"), or null
+// for a symbol it has no name for.
+const char* source_key_name(int32_t symbol);
+
 constexpr int32_t SOURCE_NO_KEY_EVENT = 0;
 constexpr int32_t SOURCE_KEY_DOWN = 1;
 constexpr int32_t SOURCE_KEY_UP = 2;

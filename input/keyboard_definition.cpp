@@ -2,11 +2,14 @@
 #include "input/keyboard_definition.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
 
 #include "core/game_state.h"
 #include "frontend/modal_frame.h"
 #include "frontend/panel.h"
 #include "input/controller_words.h"
+#include "input/input_source.h"
 #include "render/text.h"
 
 namespace {
@@ -28,7 +31,11 @@ void draw_keyboard_definition(const KeyboardDefinition& screen) {
   const int32_t last_row = std::min(screen.item, DEFINITION_ITEMS - 1);
   for (int32_t row = 0; row <= last_row; ++row) {
     draw_definition_label(row, KEY_LABELS[row]);
-    if (row < screen.item) text_printf(": %u", static_cast<unsigned>(screen.keys[row]));
+    if (row < screen.item) {
+      char name[KEY_NAME_FIELD + 1];
+      key_name_shown(screen.keys[row], name);
+      text_printf(": %s", name);
+    }
   }
 }
 
@@ -37,6 +44,19 @@ bool already_taken(const KeyboardDefinition& screen, int32_t key) {
 }
 
 }  // namespace
+
+void key_name_shown(int32_t symbol, char (&out)[KEY_NAME_FIELD + 1]) {
+  const char* name = source_key_name(symbol);
+  if (!name) {
+    std::snprintf(out, sizeof out, "%u", static_cast<unsigned>(symbol));
+    return;
+  }
+  std::snprintf(out, sizeof out, "%s", name);
+  for (int32_t i = 0; out[i] != 0; ++i) {
+    if (i == 0 || out[i - 1] == ' ')
+      out[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(out[i])));
+  }
+}
 
 DefinitionStep keyboard_definition_frame(KeyboardDefinition& screen) {
   draw_keyboard_definition(screen);

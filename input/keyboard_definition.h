@@ -9,6 +9,13 @@ struct KeyboardDefinition {
   int32_t item = 0;                     // item waiting for its key; DEFINITION_ITEMS: confirm
 };
 
+constexpr int32_t KEY_NAME_FIELD = 16;  // characters of a key's name shown after its label
+
+// A key as the screen shows it: the machine's name with each word capitalised ("F1",
+// "Return", "Left Shift"), cut to KEY_NAME_FIELD characters; its symbol's number when the
+// machine has no name for it.
+void key_name_shown(int32_t symbol, char (&out)[KEY_NAME_FIELD + 1]);
+
 // One frame without its end: draw, then take the next key for the item (a key already taken
 // by an earlier item is ignored), or at the confirmation step read the menu keys; the pads'
 // fret 2 aborts at any item and fret 1 confirms at the last step.

@@ -3,6 +3,7 @@
 
 #include <SDL/SDL.h>
 #include <cstdio>
+#include <cstring>
 
 #include "core/events.h"
 #include "core/game_state.h"
@@ -68,6 +69,12 @@ int32_t source_stick_hats(int32_t index) {
 int32_t source_stick_axes(int32_t index) {
   SDL_Joystick* j = stick(index);
   return j ? SDL_JoystickNumAxes(j) : 0;
+}
+
+const char* source_key_name(int32_t symbol) {
+  if (symbol <= SDLK_UNKNOWN || symbol >= SDLK_LAST) return nullptr;
+  const char* name = SDL_GetKeyName(static_cast<SDLKey>(symbol));
+  return name && std::strcmp(name, "unknown key") != 0 ? name : nullptr;
 }
 
 int32_t source_next_key_event(int32_t* symbol) {

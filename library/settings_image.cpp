@@ -31,8 +31,9 @@ void apply_settings() {
   settings.left_handed[1] = (img.handedness >> 1) & 1;
   settings.left_handed[0] = img.handedness & 1;
   settings.pcm_volume = std::min<int32_t>(img.pcm_volume, 100);
-  settings.track1_volume_divider = img.track1_volume_divider;
-  settings.track2_volume_divider = img.track2_volume_divider;
+  // A divider is one bit: a file's other bits would show as "8" and play as bit 0.
+  settings.track1_volume_divider = img.track1_volume_divider & 1;
+  settings.track2_volume_divider = img.track2_volume_divider & 1;
   settings.effects_volume = std::min<int32_t>(img.effects_volume, 100);
   if (img.magic != SAVE_MAGIC) return;
 

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "assets/builtin_assets.h"
+#include "render/text_encoding.h"
 
 int text_cursor_x = 0;
 int text_cursor_y = 0;
@@ -29,13 +30,13 @@ namespace {
 constexpr int GLYPH_ADVANCE_FONT = 16;  // centred text with the font ready steps 16 pixels
 
 // Character i of a text of the given length, 0 past its end.
-unsigned char char_at(const char* text, int length, int i) {
-  return i < length ? static_cast<unsigned char>(text[i]) : 0;
+unsigned char char_at(const uint8_t* text, int length, int i) {
+  return i < length ? text[i] : 0;
 }
 
 // Counts what centred text lays out: at most max_chars characters, skipping "<x>" and "</x>"
 // markup. Returns the character count; width gets 16 per character when the font is ready.
-int measure_centred(const char* text, int length, int max_chars, int* width) {
+int measure_centred(const uint8_t* text, int length, int max_chars, int* width) {
   int n = 0;
   int w = 0;
   int i = 0;
@@ -139,11 +140,14 @@ void draw_glyph(int code, Colour32 colour, int x, int y, int cell_width, int cel
 void text_draw(int x, int y, int depth, Colour32 colour, const char* text, int cell_width,
                int cell_height) {
   set_alpha_test(1);
-  const int length = text ? static_cast<int>(std::strlen(text)) : 0;
+  // Laid out as the font's codes; a longer text is cut where text_printf cuts it.
+  uint8_t codes[TEXT_BUFFER_SIZE];
+  const int bytes = text ? static_cast<int>(strnlen(text, TEXT_BUFFER_SIZE - 1)) : 0;
+  const int length = text_for_drawing(text, bytes, codes);
   int advance = cell_width;
   if (text_centred && cell_width > 0) {
     int width = 0;
-    const int n = measure_centred(text, length, VIRTUAL_WIDTH / cell_width, &width);
+    const int n = measure_centred(codes, length, VIRTUAL_WIDTH / cell_width, &width);
     if (width != 0 && width <= VIRTUAL_WIDTH) {
       x = (VIRTUAL_WIDTH - width) / 2;
       advance = GLYPH_ADVANCE_FONT;
@@ -155,7 +159,7 @@ void text_draw(int x, int y, int depth, Colour32 colour, const char* text, int c
   if (advance > 0) {
     const int max_chars = VIRTUAL_WIDTH / advance;
     for (int i = 0; i < length && i < max_chars; ++i) {
-      const unsigned char c = static_cast<unsigned char>(text[i]);
+      const unsigned char c = codes[i];
       if (c >= 32 && x < text_clip_right) {
         set_alpha_test(1);
         if (text_background != 0) {

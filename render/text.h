@@ -25,6 +25,7 @@ void reset_text_state();
 // size and colour, moving the cursor to the end.
 void text_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Lays out and draws text with the given cell; leaves the cursor after the last character.
+// Valid UTF-8 is drawn as its Latin-1 letters, other characters as "?" (text_for_drawing).
 void text_draw(int x, int y, int depth, Colour32 colour, const char* text, int cell_width,
                int cell_height);
 // One character of the built-in font; codes 32 and below (and above 255) draw nothing.

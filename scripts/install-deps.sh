@@ -6,6 +6,7 @@ packages=(
   libfreetype-dev fonts-dejavu-core pkg-config cmake ninja-build g++ clang libclang-rt-14-dev
   libgtest-dev googletest libbenchmark-dev
   xvfb xdotool x11-utils imagemagick x11-apps vorbis-tools sox
+  pulseaudio pulseaudio-utils libasound2-plugins
 )
 missing=()
 for p in "${packages[@]}"; do

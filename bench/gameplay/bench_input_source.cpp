@@ -27,4 +27,5 @@ int32_t source_stick_button(int32_t, int32_t) { return 0; }
 int32_t source_stick_hat(int32_t, int32_t) { return 0; }
 int32_t source_stick_axis(int32_t, int32_t) { return 0; }
 
+const char* source_key_name(int32_t) { return nullptr; }
 int32_t source_next_key_event(int32_t*) { return SOURCE_NO_KEY_EVENT; }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "assets/builtin_assets.h"
+#include "frontend/notice.h"
 #include "frontend/song_preview.h"
 #include "frontend/song_selection.h"
 #include "library/save_files.h"
@@ -56,7 +57,7 @@ struct SongCase {
   const char* artist;
   const char* pack_title;
   const char* printed;   // by the preview, the chart scan and the chart load, in that order
-  int32_t notes;         // loaded for EASY (the three-fret row when the chart does not read)
+  int32_t notes;         // loaded for EASY; 0: the song is not played, "No chart" is told
 };
 
 const std::vector<SongCase>& cases() {
@@ -74,15 +75,15 @@ const std::vector<SongCase>& cases() {
        "Band", "", "Track #1: open fail\n", 10},
       // notes.mid
       {"midi_missing", {{"song.ini", INI}}, true, "Song", "Band", "",
-       "Track #1: open fail\nMIDI: open fail\nMIDI: open fail\n", 0},
+       "Track #1: open fail\nMIDI: open fail\n", 0},
       {"midi_unreadable", {{"song.ini", INI}, {"notes.mid", UNREADABLE}}, true, "Song", "Band", "",
-       "Track #1: open fail\nMIDI: open fail\nMIDI: open fail\n", 0},
+       "Track #1: open fail\nMIDI: open fail\n", 0},
       {"midi_folder", {{"song.ini", INI}, {"notes.mid", FOLDER}}, true, "Song", "Band", "",
-       "Track #1: open fail\nMIDI: open fail\nMIDI: open fail\n", 0},
+       "Track #1: open fail\nMIDI: open fail\n", 0},
       {"midi_pipe", {{"song.ini", INI}, {"notes.mid", PIPE}}, true, "Song", "Band", "",
-       "Track #1: open fail\nMIDI: open fail\nMIDI: open fail\n", 0},
+       "Track #1: open fail\nMIDI: open fail\n", 0},
       {"midi_device", {{"song.ini", INI}, {"notes.mid", DEVICE}}, true, "Song", "Band", "",
-       "Track #1: open fail\nMIDI: open fail\nMIDI: open fail\n", 0},
+       "Track #1: open fail\nMIDI: open fail\n", 0},
       {"midi_empty", {{"song.ini", INI}, {"notes.mid", ""}}, true, "Song", "Band", "", "Track #1: open fail\n", 0},
       {"midi_cut", {{"song.ini", INI}, {"notes.mid", good_chart().substr(0, 60)}}, true, "Song", "Band", "",
        "Track #1: open fail\n", 4},
@@ -216,9 +217,15 @@ TEST_F(SongFaults, EverySongThatReadsIsListedAndPlaysWithTheMessagesOfItsFiles) 
     run_song_preview(screen);
     screen.preview_wanted = 0;  // no second preview while the choices are made
     ASSERT_EQ(tap(screen, SYM_F1), SELECT_STAY);
+    if (c.notes == 0) {
+      EXPECT_EQ(screen.view, SELECT_BROWSE);
+      EXPECT_STREQ(screen.notice, NOTICE_NO_CHART);
+      EXPECT_EQ(testing::internal::GetCapturedStdout(), c.printed);
+      continue;
+    }
     ASSERT_EQ(screen.view, SELECT_DIFFICULTY);
     ASSERT_EQ(tap(screen, SYM_F1), SELECT_PLAY);
-    load_chosen_song(screen);
+    EXPECT_EQ(load_chosen_song(screen), 0);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), c.printed);
     EXPECT_EQ(players[0].notes_total.load(), c.notes);
   }

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <deque>
+#include <map>
+#include <string>
 
 #include "core/game_state.h"
 
@@ -47,9 +49,12 @@ void run_poll_hook() {
   if (scripted_input_on_poll) scripted_input_on_poll();
 }
 
+std::map<int32_t, std::string> key_names;
+
 }  // namespace
 
 void scripted_input_reset() {
+  key_names.clear();
   std::fill(std::begin(key_array), std::end(key_array), uint8_t{0});
   key_count = SCRIPTED_KEY_COUNT;
   attached_sticks = 0;
@@ -156,6 +161,19 @@ int32_t source_stick_hats(int32_t stick) {
 int32_t source_stick_axes(int32_t stick) {
   ScriptedStick* s = open_stick(stick);
   return s ? s->axis_count : 0;
+}
+
+void scripted_set_key_name(int32_t symbol, const char* name) {
+  if (name) {
+    key_names[symbol] = name;
+  } else {
+    key_names.erase(symbol);
+  }
+}
+
+const char* source_key_name(int32_t symbol) {
+  const auto found = key_names.find(symbol);
+  return found == key_names.end() ? nullptr : found->second.c_str();
 }
 
 int32_t source_next_key_event(int32_t* symbol) {

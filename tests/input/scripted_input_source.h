@@ -46,6 +46,9 @@ void scripted_set_axis(int32_t stick, int32_t axis, int32_t value);    // -32768
 // capacity above); until set, and after scripted_input_reset(), the full capacity.
 void scripted_set_stick_controls(int32_t stick, int32_t buttons, int32_t hats, int32_t axes);
 
+// The name source_key_name gives a symbol; null (the default after a reset) for none.
+void scripted_set_key_name(int32_t symbol, const char* name);
+
 // Queues one event for source_next_key_event, which takes one per call into the event record:
 // kind SOURCE_KEY_DOWN or SOURCE_KEY_UP with its key symbol, or SOURCE_NO_KEY_EVENT for any
 // other event (symbol unused). With the queue empty the record keeps the last event taken.

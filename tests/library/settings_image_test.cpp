@@ -153,4 +153,21 @@ TEST(SettingsImage, DeviceNibblesAndHandednessBits) {
   }
 }
 
+// A divider is one bit: a file's 7 or 255 is applied, shown and saved again as 1.
+TEST(SettingsImage, DividersKeepTheirLowestBit) {
+  const uint8_t stored[][2] = {{7, 255}, {254, 6}, {1, 0}};
+  for (const auto& bytes : stored) {
+    restore_default_settings();
+    capture_settings();
+    settings_image.track1_volume_divider = bytes[0];
+    settings_image.track2_volume_divider = bytes[1];
+    apply_settings();
+    EXPECT_EQ(settings.track1_volume_divider.load(), bytes[0] & 1) << int(bytes[0]);
+    EXPECT_EQ(settings.track2_volume_divider.load(), bytes[1] & 1) << int(bytes[1]);
+    capture_settings();
+    EXPECT_EQ(settings_image.track1_volume_divider, bytes[0] & 1);
+    EXPECT_EQ(settings_image.track2_volume_divider, bytes[1] & 1);
+  }
+}
+
 }  // namespace

@@ -160,6 +160,8 @@ class Program {
     return fail("no " + what + " screen" + (game_.running() ? "" : " (the program ended)"));
   }
 
+  // What the program printed on standard output (and standard error).
+  std::string output_file() const { return out_ + "/" + binary_ + "_output.txt"; }
   // Keeps the screen as <program>_<what>.ppm.
   void keep(const std::string& what) { x_.capture().save_ppm(out_ + "/" + binary_ + "_" + what + ".ppm"); }
 
@@ -192,8 +194,10 @@ class Program {
 };
 
 // online.dat for one program: its own server's name and port, the first account pointing at
-// the server on loopback, and the demo song marked for online play.
-inline bool write_online_file(const fs::path& folder, const char* own_name, uint16_t port) {
+// the server on loopback, and (unless fix_demo_song is false) the demo song marked for online
+// play.
+inline bool write_online_file(const fs::path& folder, const char* own_name, uint16_t port,
+                              bool fix_demo_song = true) {
   OnlineImage image{};
   image.magic = ONLINE_MAGIC;
   image.server = {0, port, {}};
@@ -204,6 +208,7 @@ inline bool write_online_file(const fs::path& folder, const char* own_name, uint
   }
   image.accounts[0].ip = LOOPBACK;
   const fs::path song = folder / "songs" / "demo";
+  if (!fix_demo_song) return write_bytes((folder / "run" / ONLINE_FILE_NAME).string(), &image, sizeof image);
   image.fixed_songs[0] = {1, static_cast<int32_t>(fs::file_size(song / "guitar.ogg")),
                           static_cast<int32_t>(fs::file_size(song / "song.ogg")),
                           static_cast<int32_t>(fs::file_size(song / "notes.mid"))};

@@ -4,6 +4,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -13,6 +14,12 @@
 constexpr int FONT_PIXEL_HEIGHT = 14;
 constexpr int FONT_PIXEL_WIDTH = 22;
 constexpr int FONT_BASELINE_ROW = 13;
+
+// The hyphen and the soft hyphen: the rasterized single row of six columns turns into a blob
+// once the row pairs are joined, so both are a bar two rows high instead.
+constexpr int HYPHEN_CODES[] = {'-', 0xAD};
+constexpr int HYPHEN_TOP_ROW = 8;
+constexpr uint16_t HYPHEN_ROW = 0x1FF8;  // columns 3..12
 
 std::array<uint16_t, 224 * 16> rasterize_font() {
   std::array<uint16_t, 224 * 16> rows{};
@@ -52,5 +59,10 @@ std::array<uint16_t, 224 * 16> rasterize_font() {
   }
   FT_Done_Face(face);
   FT_Done_FreeType(lib);
+  for (int code : HYPHEN_CODES) {
+    uint16_t* glyph = &rows[(code - 32) * 16];
+    std::fill(glyph, glyph + 16, 0);
+    glyph[HYPHEN_TOP_ROW] = glyph[HYPHEN_TOP_ROW + 1] = HYPHEN_ROW;
+  }
   return rows;
 }

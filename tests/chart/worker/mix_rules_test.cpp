@@ -9,6 +9,7 @@
 #include "audio/mixer.h"
 #include "audio/track_stream.h"
 #include "chart/chart.h"
+#include "chart/midi_reader.h"
 #include "chart/song_worker.h"
 #include "gameplay/play_requests.h"
 #include "input/controller_words.h"
@@ -82,6 +83,26 @@ TEST(MixShape, FollowsDividersMutingAndWhammyOfEachPlayStyle) {
   }
   session.two_players = 0;
   session.cooperative = 0;
+}
+
+// Dividers of 7 or 255 come from a settings file: the settings keep only their lowest bit,
+// so what the sound options show and the save holds is what plays.
+TEST(MixShape, CutsTheSettingsDividersToTheirLowestBit) {
+  session.two_players = 0;
+  session.cooperative = 0;
+  players[0].guitar_muted = players[1].guitar_muted = 0;
+  struct Case {
+    int32_t stored1, stored2, cut1, cut2;
+  } cases[] = {{7, 255, 1, 1}, {254, 6, 0, 0}, {1, 0, 1, 0}};
+  for (const Case& c : cases) {
+    settings.track1_volume_divider = c.stored1;
+    settings.track2_volume_divider = c.stored2;
+    const MixShape got = mix_shape();
+    EXPECT_EQ(settings.track1_volume_divider.load(), c.cut1) << c.stored1;
+    EXPECT_EQ(settings.track2_volume_divider.load(), c.cut2) << c.stored2;
+    EXPECT_EQ(got.shift[0], c.cut1);
+    EXPECT_EQ(got.shift[1], c.cut2);
+  }
 }
 
 TEST(MixSamples, ShiftsBoostsSumsAndClamps) {
@@ -224,6 +245,32 @@ TEST(PrepareSong, ThreeKeysPicksTheChartFromOneRead) {
   testing::internal::CaptureStdout();
   EXPECT_EQ(prepare_song({folder.c_str(), 0, DIFFICULTY_THREE_KEYS, 4}), -1);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "MIDI: open fail\n");
+}
+
+// The chart named by the choice (the song selection's, or an online start message's chart
+// byte) is loaded whatever the level; an empty one is told apart from a file that reads.
+TEST(PrepareSong, LoadsTheChartTheChoiceNamesAndTellsAnEmptyOne) {
+  TempFolder temp;
+  const std::string folder = temp.folder();
+  MidiEvents notes;
+  put_note(notes, 1000, 72, 100);  // MEDIUM at 1 s
+  put_note(notes, 2000, 84, 100);  // HARD at 2 s
+  put_note(notes, 2500, 85, 100);
+  ASSERT_TRUE(write_bytes(temp.file("notes.mid"), midi_file(500, {notes})));
+  struct Case {
+    int32_t difficulty, chart, result, notes;
+  } cases[] = {
+      {DIFFICULTY_THREE_KEYS, CHART_OF_LEVEL, 0, 1},    // the level's rule: MEDIUM
+      {DIFFICULTY_THREE_KEYS, MIDI_HARD, 0, 2},         // the chart byte wins
+      {DIFFICULTY_EASY, MIDI_HARD, 0, 2},
+      {DIFFICULTY_HARD, MIDI_EXPERT, PREPARE_NO_NOTES, 0},
+      {DIFFICULTY_EASY, CHART_OF_LEVEL, PREPARE_NO_NOTES, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(prepare_song({folder.c_str(), 0, c.difficulty, 4, c.chart}), c.result) << c.chart;
+    EXPECT_EQ(players[0].notes_total.load(), c.notes) << c.chart;
+    EXPECT_EQ(session.difficulty.load(), c.difficulty);
+  }
 }
 
 }  // namespace
