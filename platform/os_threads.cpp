@@ -34,9 +34,10 @@ void* thread_trampoline(void* raw) {
   return nullptr;
 }
 
-timespec deadline_after(DWORD ms) {
+// ms from now on the given clock.
+timespec deadline_after(DWORD ms, clockid_t clock = CLOCK_MONOTONIC) {
   timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
+  clock_gettime(clock, &ts);
   ts.tv_sec += ms / 1000;
   ts.tv_nsec += static_cast<long>(ms % 1000) * 1000000L;
   if (ts.tv_nsec >= 1000000000L) {
@@ -144,14 +145,7 @@ DWORD WaitForSingleObject(HANDLE object, DWORD ms) {
     rc = pthread_join(object->thread, nullptr);
   } else {
     // pthread_timedjoin_np measures its deadline on the real-time clock.
-    timespec deadline{};
-    clock_gettime(CLOCK_REALTIME, &deadline);
-    deadline.tv_sec += ms / 1000;
-    deadline.tv_nsec += static_cast<long>(ms % 1000) * 1000000L;
-    if (deadline.tv_nsec >= 1000000000L) {
-      deadline.tv_sec += 1;
-      deadline.tv_nsec -= 1000000000L;
-    }
+    const timespec deadline = deadline_after(ms, CLOCK_REALTIME);
     rc = pthread_timedjoin_np(object->thread, nullptr, &deadline);
     if (rc == ETIMEDOUT) return WAIT_TIMEOUT;
   }
