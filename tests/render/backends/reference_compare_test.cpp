@@ -71,10 +71,7 @@ TEST_F(ReferenceScene, BuildsAgreeOutsideTheirKnownDifferences) {
   int mismatches = 0;
   for (int y = 0; y < SCENE_WINDOW_HEIGHT; ++y) {
     for (int x = 0; x < SCENE_WINDOW_WIDTH; ++x) {
-      if (inside(SCENE_STRETCH_BAND, x, y) || inside(SCENE_BLEND_AT_START, x, y) ||
-          inside(SCENE_ALPHA_TEST_BLEND, x, y)) {
-        continue;
-      }
+      if (inside(SCENE_STRETCH_BAND, x, y)) continue;
       if (!matches(gl, d3d, x, y) || !matches(d3d, gl, x, y)) {
         if (++mismatches <= 10) {
           ADD_FAILURE() << "pixel " << x << "," << y << std::hex << ": gl " << pixel(gl, x, y)
@@ -98,23 +95,24 @@ TEST_F(ReferenceScene, FrontEndViewportStretchesInOpenGlAndCentresInDirect3D) {
   EXPECT_LT(channel(pixel(gl, 40, 20), 0), channel(pixel(d3d, 40, 20), 0) - 3);
 }
 
-TEST_F(ReferenceScene, BlendingStartsOffOnlyInDirect3D) {
+TEST_F(ReferenceScene, BlendingStartsOnInBothBuilds) {
   const SceneRect& r = SCENE_BLEND_AT_START;
   Colour32 centre_d3d = pixel(d3d, (r.x0 + r.x1) / 2, (r.y0 + r.y1) / 2);
   Colour32 centre_gl = pixel(gl, (r.x0 + r.x1) / 2, (r.y0 + r.y1) / 2);
-  EXPECT_EQ(centre_d3d & 0xFFFFFF, 0xFFFFFFu);
   for (int c = 0; c < 3; ++c) {
     EXPECT_NEAR(channel(centre_gl, c), half_white_over_background(c, 255 * 0.9945), 3) << c;
+    EXPECT_NEAR(channel(centre_d3d, c), half_white_over_background(c, 255), 3) << c;
   }
 }
 
-TEST_F(ReferenceScene, AlphaTestSwitchesBlendingOnlyInDirect3D) {
+// Blending off, then the alpha test on: the alpha test switches no blending in either build.
+TEST_F(ReferenceScene, AlphaTestLeavesBlendingOffInBothBuilds) {
   const SceneRect& r = SCENE_ALPHA_TEST_BLEND;
   Colour32 centre_d3d = pixel(d3d, (r.x0 + r.x1) / 2, (r.y0 + r.y1) / 2);
   Colour32 centre_gl = pixel(gl, (r.x0 + r.x1) / 2, (r.y0 + r.y1) / 2);
   for (int c = 0; c < 3; ++c) {
     EXPECT_GE(channel(centre_gl, c), 252) << c;
-    EXPECT_NEAR(channel(centre_d3d, c), half_white_over_background(c, 255), 3) << c;
+    EXPECT_GE(channel(centre_d3d, c), 252) << c;
   }
 }
 
