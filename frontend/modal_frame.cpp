@@ -5,6 +5,7 @@
 
 #include "core/events.h"
 #include "input/controller_words.h"
+#include "render/frame_script.h"
 #include "render/renderer.h"
 
 namespace {
@@ -18,7 +19,11 @@ void end_frame(EventPoll poll, FrameShown shown) {
     poll_one_event();
   }
   SDL_Delay(FRAME_MS);
-  if (shown == FrameShown::PRESENT) present_frame();
+  if (shown == FrameShown::PRESENT) {
+    present_frame();
+  } else {
+    frame_script_frame_kept();
+  }
 }
 
 void clear_menu_presses() {

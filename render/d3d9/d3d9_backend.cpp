@@ -8,6 +8,7 @@
 
 #include "platform/d3d9/d3d9.h"
 #include "render/frame_repeat.h"
+#include "render/frame_script.h"
 #include "render/renderer.h"
 #include "render/texture_slots.h"
 
@@ -431,6 +432,7 @@ void clear_depth() {
 }
 
 void present_frame() {
+  frame_script_frame_presented();
   if (skip_repeated_present()) return;
   D3DBackend& b = d3d_backend;
   if (!b.device_ready) return;
