@@ -10,36 +10,10 @@
 
 namespace {
 
-// Colour levels two builds may differ by: the OpenGL colour table's 0.9945 and rounding.
-constexpr int LEVEL_TOLERANCE = 6;
-
 int channel(Colour32 p, int c) { return static_cast<int>((p >> (8 * c)) & 255); }
 
 bool inside(const SceneRect& r, int x, int y) {
   return x >= r.x0 && x < r.x1 && y >= r.y0 && y < r.y1;
-}
-
-// Pixel (x, y) of a matches b there up to the tolerance and to a sub-pixel shift: each channel
-// lies within the range b spans over the 3 x 3 pixels around it, widened by a quarter of that
-// range. Direct3D puts pixel centres at integer positions and OpenGL half a pixel further, which
-// moves edges and samples by half a pixel; flat and smooth areas are held to the tolerance.
-bool matches(const FrameImage& a, const FrameImage& b, int x, int y) {
-  for (int c = 0; c < 3; ++c) {
-    int low = 255, high = 0;
-    for (int dy = -1; dy <= 1; ++dy) {
-      for (int dx = -1; dx <= 1; ++dx) {
-        int nx = x + dx, ny = y + dy;
-        if (nx < 0 || ny < 0 || nx >= b.width || ny >= b.height) continue;
-        int v = channel(b.pixels[ny * b.width + nx], c);
-        low = std::min(low, v);
-        high = std::max(high, v);
-      }
-    }
-    int v = channel(a.pixels[y * a.width + x], c);
-    int margin = LEVEL_TOLERANCE + (high - low) / 4;
-    if (v < low - margin || v > high + margin) return false;
-  }
-  return true;
 }
 
 Colour32 pixel(const FrameImage& image, int x, int y) { return image.pixels[y * image.width + x]; }
@@ -72,7 +46,7 @@ TEST_F(ReferenceScene, BuildsAgreeOutsideTheirKnownDifferences) {
   for (int y = 0; y < SCENE_WINDOW_HEIGHT; ++y) {
     for (int x = 0; x < SCENE_WINDOW_WIDTH; ++x) {
       if (inside(SCENE_STRETCH_BAND, x, y)) continue;
-      if (!matches(gl, d3d, x, y) || !matches(d3d, gl, x, y)) {
+      if (!frame_pixel_matches(gl, d3d, x, y) || !frame_pixel_matches(d3d, gl, x, y)) {
         if (++mismatches <= 10) {
           ADD_FAILURE() << "pixel " << x << "," << y << std::hex << ": gl " << pixel(gl, x, y)
                         << " d3d " << pixel(d3d, x, y);
@@ -140,7 +114,7 @@ TEST(TextScreen, BothBuildsDrawTheSameText) {
       bool on = (pixel(gl, x, y) & 0xFFFFFF) != 0;
       lit += on;
       if (on && y >= 224 && y < 256 && x >= 160 && x < 480) ++lit_loading;
-      if (!matches(gl, d3d, x, y) || !matches(d3d, gl, x, y)) {
+      if (!frame_pixel_matches(gl, d3d, x, y) || !frame_pixel_matches(d3d, gl, x, y)) {
         ++mismatches;
       }
     }
