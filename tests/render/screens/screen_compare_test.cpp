@@ -66,6 +66,16 @@ std::vector<Note> busy_chart() {
   return notes;
 }
 
+// Four notes of fret 1, struck by the route for the hall of fame, in a song that soon ends.
+constexpr int HALL_SONG_NOTES[] = {600, 1200, 1800, 2400};
+constexpr double HALL_SONG_SECONDS = 10.0;  // ends well after the strums even on a slow host
+
+std::vector<Note> hall_chart() {
+  std::vector<Note> notes;
+  for (int ms : HALL_SONG_NOTES) notes.push_back({ms, 0});
+  return notes;
+}
+
 // ---- The route ----------------------------------------------------------------------------
 
 // Frames are counted from the start of each phase (a texture set built); see render/frame_script.h.
@@ -75,6 +85,7 @@ constexpr int ROW_FRAMES = 5;      // play frames of 20 ms per chart row of 100 
 // A song's phase begins with two loading screens; the play frame after them draws row 0.
 constexpr int LOADING_FRAMES = 2;
 constexpr int PLAY_ROW = 56;  // the count-in is over, the first notes near the strike line
+constexpr int RESULTS_LOCK_FRAMES = 50;  // the results screen reads no keys for its first 45
 
 int play_frame_at_row(int row) { return LOADING_FRAMES + ROW_FRAMES * row; }
 
@@ -127,12 +138,12 @@ class Route {
     return s;
   }
   const std::vector<Screen>& screens() const { return screens_; }
-
- private:
   void key(int32_t symbol, bool down) {
     lines_ << phase_ << ' ' << frame_ << " key " << symbol << ' ' << (down ? 1 : 0) << '\n';
   }
 
+
+ private:
   std::ostringstream lines_;
   std::vector<Screen> screens_;
   int phase_ = 0;
@@ -153,13 +164,33 @@ void play_and_pause(Route& r, const std::string& name, bool two_players) {
   r.tap(SYM_RETURN);
 }
 
+// The hall song on EXPERT with fret 1 held: three strums around each note, so that one falls in
+// the judge's window (about 125 to 390 ms after the note on the song clock, which the frame
+// script makes 20 ms a play frame). The song then ends by itself.
+void play_hall_song(Route& r) {
+  constexpr int STRUM_OFFSETS_MS[] = {200, 320, 440};
+  constexpr int LEAD_IN_MS = 5000;
+  r.next_phase();
+  r.wait_until(play_frame_at_row(LEAD_IN_MS / 100));
+  r.key(SYM_F1, true);
+  for (int ms : HALL_SONG_NOTES) {
+    for (int offset : STRUM_OFFSETS_MS) {
+      r.wait_until(LOADING_FRAMES + (LEAD_IN_MS + ms + offset) / 20);
+      r.tap(SYM_RETURN);
+    }
+  }
+  r.key(SYM_F1, false);
+}
+
 // From the main menu (item 0 highlighted) through the song list and the style or part list
 // (row `style`) to the difficulty list, EXPERT started.
-void choose_song(Route& r, int menu_item, int style, bool capture_lists) {
+void choose_song(Route& r, int menu_item, int song, int style, bool capture_lists) {
   r.taps(SYM_DOWN, menu_item);
   r.tap(SYM_RETURN);
   r.wait(30);  // the list shows "Playing..." and starts the preview
   if (capture_lists) r.capture("song_list");
+  r.taps(SYM_DOWN, song);
+  r.wait(30);
   r.tap(SYM_RETURN);
   r.taps(SYM_DOWN, style);
   r.tap(SYM_RETURN);
@@ -200,16 +231,30 @@ Route screens_route() {
   r.capture("online_accounts");
   r.tap(SYM_F2);  // the main menu again, "Single Player" highlighted
   r.wait(10);
-  choose_song(r, 0, 0, true);
+  choose_song(r, 0, 0, 0, true);
   play_and_pause(r, "play_one_player", false);
   r.next_phase();
   r.wait(10);
-  choose_song(r, 1, 0, false);  // "Multiplayer", "Guitar Battle"
+  choose_song(r, 1, 0, 0, false);  // "Multiplayer", "Guitar Battle"
   play_and_pause(r, "play_battle", true);
   r.next_phase();
   r.wait(10);
-  choose_song(r, 1, 1, false);  // "Cooperative"
+  choose_song(r, 1, 0, 1, false);  // "Cooperative"
   play_and_pause(r, "play_cooperative", true);
+  r.next_phase();
+  r.wait(10);
+  choose_song(r, 0, 1, 0, false);
+  play_hall_song(r);
+  r.next_phase();  // the results
+  r.wait(RESULTS_LOCK_FRAMES);
+  r.capture("results");
+  r.tap(SYM_RETURN);
+  r.wait(10);
+  // "AAA" becomes "ZAA": A, space, Z going up; the cursor then stands on the second letter.
+  r.taps(SYM_UP, 2);
+  r.tap(SYM_RETURN);
+  r.capture("hall_of_fame_name");
+  r.taps(SYM_RETURN, 2);  // the third letter leaves, and saves
   r.next_phase();
   r.wait(10);
   r.tap(SYM_ESCAPE);  // ends the program
@@ -221,7 +266,6 @@ Route screens_route() {
 struct ProgramRun {
   std::string program;
   std::string out;  // its frames and output
-  bool finished = false;
 };
 
 void run_program(const fs::path& songs, const Route& route, ProgramRun& run) {
@@ -254,7 +298,6 @@ void run_program(const fs::path& songs, const Route& route, ProgramRun& run) {
   const int status = game.wait_exit(240000);
   EXPECT_EQ(status, 0) << run.program << " did not end through the main menu's Escape; see "
                        << run.out;
-  run.finished = status == 0;
 }
 
 void keep_as_png(const std::string& ppm) {
@@ -268,6 +311,7 @@ TEST(ScreenCompare, BothProgramsDrawEveryScreenAlike) {
   TempFolder songs;
   ASSERT_FALSE(songs.path.empty());
   ASSERT_TRUE(write_song(songs.path / "alpha", "Alpha Screens", 30.0, busy_chart()));
+  ASSERT_TRUE(write_song(songs.path / "beta", "Beta Screens", HALL_SONG_SECONDS, hall_chart()));
   const Route route = screens_route();
   ProgramRun gl{"strumdeck-gl"}, d3d{"strumdeck-d3d"};
   std::thread gl_run([&] { run_program(songs.path, route, gl); });
