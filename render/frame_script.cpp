@@ -12,6 +12,7 @@
 #include <tuple>
 #include <vector>
 
+#include "core/game_state.h"
 #include "render/renderer.h"
 
 namespace {
@@ -27,8 +28,9 @@ struct Step {
 };
 
 struct FrameScript {
-  bool decided = false;
-  bool active = false;
+  // -1 until decided, then 0 or 1. Main thread, once at start-up before the timer thread
+  // starts; the timer reads it.
+  SharedWord active{-1};
   std::vector<Step> keys, captures;  // each by phase and frame
   size_t next_key = 0, next_capture = 0;  // the first of each not yet taken
   int32_t phase = -1;       // the start-up build makes phase 0
@@ -80,7 +82,7 @@ void read_script(const char* path) {
       return std::tie(a.phase, a.frame) < std::tie(b.phase, b.frame);
     });
   }
-  script.active = true;
+  script.active = 1;
 }
 
 bool due(const Step& step) {
@@ -165,11 +167,11 @@ void end_frame(bool presented) {
 }  // namespace
 
 bool frame_script_active() {
-  if (!script.decided) {
-    script.decided = true;
+  if (script.active.load() < 0) {
+    script.active = 0;
     if (const char* path = std::getenv("STRUMDECK_FRAME_SCRIPT")) read_script(path);
   }
-  return script.active;
+  return script.active.load() == 1;
 }
 
 int32_t frame_script_frame() { return script.frame; }
