@@ -318,6 +318,17 @@ TEST(ScreenCompare, BothProgramsDrawEveryScreenAlike) {
   run_program(songs.path, route, d3d);
   gl_run.join();
 
+  // Title frames 180 to 279 are kept, not shown: the window, and so the capture, still holds
+  // frame 179's image.
+  for (const ProgramRun* run : {&gl, &d3d}) {
+    FrameImage last_shown, kept;
+    ASSERT_EQ(read_ppm((run->out + "/title_179.ppm").c_str(), last_shown), 0) << run->program;
+    for (const char* name : {"/title_200.ppm", "/title_279.ppm"}) {
+      ASSERT_EQ(read_ppm((run->out + name).c_str(), kept), 0) << run->program << name;
+      EXPECT_TRUE(kept.pixels == last_shown.pixels) << run->program << name;
+    }
+  }
+
   for (const Screen& screen : route.screens()) {
     FrameImage images[2];
     const std::string paths[2] = {gl.out + "/" + screen.name + ".ppm",
