@@ -52,10 +52,6 @@ void exchange_final_state() {
   if (!session.is_server.load()) net_client_song_over();
 }
 
-}  // namespace
-
-namespace {
-
 // The song time of this frame. Under a frame script the song clock is the unpaused play
 // frames, 20 ms each, so that a frame number names a chart position in every run and build.
 int64_t frame_song_time_ms() {
