@@ -5,6 +5,7 @@
 #include "chart/song_worker.h"
 #include "core/play_sync.h"
 #include "online/online_game.h"
+#include "render/frame_script.h"
 
 SharedWord frame_flags{FRAME_DRAWING};
 int32_t last_resync_block = -1;
@@ -33,7 +34,8 @@ uint32_t frame_clock_tick(uint32_t) {
   }
 
   if (playing) {
-    session.play_ticks.fetch_add(1);
+    // Under a frame script the main thread counts the play ticks, one per frame.
+    if (!frame_script_active()) session.play_ticks.fetch_add(1);
     // Unsigned, so the -20 before a song counts as huge and does not advance.
     int32_t seen = session.song_clock_ms.load();
     uint32_t clock = static_cast<uint32_t>(seen);

@@ -77,7 +77,8 @@ struct Session {
   SharedWord song_running{0};    // worker when audio starts and stops; main thread between songs
   SharedWord paused{0};          // main thread (pause menu, handshake, partner state)
   SharedWord song_clock_ms{-20}; // timer thread while playing; main thread at resyncs; worker at start
-  SharedWord play_ticks{0};      // timer thread; worker resets it with the player state
+  // Timer thread (the main thread under a frame script); worker resets it with the player state.
+  SharedWord play_ticks{0};
   SharedWord online_aborted{0};  // main thread
   SharedWord worker_alive{1};    // main thread (shutdown)
   SharedWord save_data_missing{0};  // main thread; bit 1 = SAVE_DATA_MISSING

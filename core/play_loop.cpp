@@ -10,6 +10,7 @@
 #include "frontend/online_status_dialog.h"
 #include "online/game_state_exchange.h"
 #include "online/online_game.h"
+#include "render/frame_script.h"
 
 namespace {
 
@@ -51,10 +52,17 @@ void exchange_final_state() {
   if (!session.is_server.load()) net_client_song_over();
 }
 
+// The song time of this frame. Under a frame script the song clock is the unpaused play
+// frames, 20 ms each, so that a frame number names a chart position in every run and build.
+int64_t frame_song_time_ms() {
+  if (frame_script_active()) return int64_t{session.play_ticks.load()} * FRAME_INTERVAL_MS;
+  return song_time_from_audio(audio_position_ms.load(), resync_period_ms.load());
+}
+
 }  // namespace
 
 void draw_play_frame() {
-  int64_t time_ms = song_time_from_audio(audio_position_ms.load(), resync_period_ms.load());
+  int64_t time_ms = frame_song_time_ms();
   ChartPosition position = chart_position(time_ms, session.speed_quarters.load());
   bool online = session.online.load() == 1;
   bool server = session.is_server.load() == 1;
@@ -74,6 +82,7 @@ void draw_play_frame() {
   }
   draw_play_screen();
   flush_batch();
+  if (frame_script_active() && session.paused.load() == 0) session.play_ticks.fetch_add(1);
 }
 
 void show_play_frame() {

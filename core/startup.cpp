@@ -23,6 +23,7 @@
 #include "platform/os_timer.h"
 #include "render/images.h"
 #include "render/projection.h"
+#include "render/frame_script.h"
 #include "render/text.h"
 
 int32_t startup_stage = 0;
@@ -149,6 +150,7 @@ void start_program() {
   if (start_stream_reader() != 0) std::exit(1);
   startup_stage = 7;
 
+  frame_script_active();  // decided before the timer thread reads it
   if (set_periodic_timer(FRAME_INTERVAL_MS, frame_clock_tick) != 0) std::exit(1);
   startup_stage = 8;
 

@@ -6,6 +6,7 @@
 #include "core/events.h"
 #include "input/controller_words.h"
 #include "library/scan_progress.h"
+#include "render/frame_script.h"
 #include "render/renderer.h"
 
 namespace {
@@ -19,7 +20,11 @@ void end_frame(EventPoll poll, FrameShown shown) {
     poll_one_event();
   }
   SDL_Delay(FRAME_MS);
-  if (shown == FrameShown::PRESENT) present_frame();
+  if (shown == FrameShown::PRESENT) {
+    present_frame();
+  } else {
+    frame_script_frame_kept();
+  }
 }
 
 void scan_progress_frame(const char* text, int percent) {

@@ -3,6 +3,7 @@
 #include <initializer_list>
 
 #include "assets/builtin_assets.h"
+#include "render/frame_script.h"
 #include "render/images.h"
 #include "render/text.h"
 
@@ -90,6 +91,7 @@ void choose_necks() {
 }  // namespace
 
 void build_frontend_textures(int with_results_slot) {
+  frame_script_new_phase();
   if (frontend_builds++ > 0) release_all_textures();
   build_font_texture(1);
   if (custom_background) {
@@ -104,6 +106,7 @@ void build_frontend_textures(int with_results_slot) {
 }
 
 void build_play_textures() {
+  frame_script_new_phase();
   const uint8_t* notes = note_pack_toggle == 0 ? note_pack_1 : note_pack_2;
   for (int frame = 0; frame < NOTE_FRAMES; ++frame) {
     load_sprite_frame(1 + frame, notes, NOTE_PACK_SIZE, frame);

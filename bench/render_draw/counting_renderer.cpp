@@ -32,3 +32,4 @@ void clear_depth() {}
 void present_frame() {}
 uint32_t renderer_window_flags() { return 0; }
 int renderer_depth_reversed() { return 0; }
+int renderer_read_frame(Colour32*, int, int) { return -1; }

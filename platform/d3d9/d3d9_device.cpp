@@ -108,7 +108,11 @@ bool render_state_valid(D3DRENDERSTATETYPE state, DWORD value) {
     case D3DRS_ZWRITEENABLE:
     case D3DRS_ALPHABLENDENABLE:
     case D3DRS_LIGHTING:  // pre-transformed vertices are never lit
+    case D3DRS_ALPHATESTENABLE:
       return value <= 1;
+    case D3DRS_ALPHAFUNC:
+      // The default comparison, the only one the rasterizer has: an enabled test discards nothing.
+      return value == D3DCMP_ALWAYS;
     case D3DRS_ZFUNC:
       return value == D3DCMP_LESSEQUAL || value == D3DCMP_ALWAYS;
     case D3DRS_SHADEMODE:
@@ -425,6 +429,8 @@ struct SoftDirect3D final : IDirect3D9 {
     rs[D3DRS_DESTBLEND] = D3DBLEND_ZERO;
     rs[D3DRS_CULLMODE] = D3DCULL_CCW;
     rs[D3DRS_LIGHTING] = 1;
+    rs[D3DRS_ALPHATESTENABLE] = 0;
+    rs[D3DRS_ALPHAFUNC] = D3DCMP_ALWAYS;
     *out = device;
     return D3D_OK;
   }

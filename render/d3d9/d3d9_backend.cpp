@@ -8,6 +8,7 @@
 
 #include "platform/d3d9/d3d9.h"
 #include "render/frame_repeat.h"
+#include "render/frame_script.h"
 #include "render/renderer.h"
 #include "render/texture_slots.h"
 
@@ -234,7 +235,11 @@ void renderer_init() {
   d->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESSEQUAL);
   d->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
   d->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-  d->SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
+  // Blending starts on and the alpha test off with its default comparison, which discards
+  // nothing, as in the OpenGL build: the screens rely on blending staying on across
+  // set_alpha_test.
+  d->SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
+  d->SetRenderState(D3DRS_ALPHATESTENABLE, 0);
   b.device_ready = 1;
 }
 
@@ -285,7 +290,7 @@ void set_alpha_test(int on) {
   if (hold_call<set_alpha_test>(on)) return;
   D3DBackend& b = d3d_backend;
   if (!b.device_ready) return;
-  b.device->SetRenderState(D3DRS_ALPHABLENDENABLE, on ? 1 : 0);
+  b.device->SetRenderState(D3DRS_ALPHATESTENABLE, on ? 1 : 0);
 }
 
 void clear_screen(Colour32 colour) {
@@ -427,6 +432,7 @@ void clear_depth() {
 }
 
 void present_frame() {
+  frame_script_frame_presented();
   if (skip_repeated_present()) return;
   D3DBackend& b = d3d_backend;
   if (!b.device_ready) return;

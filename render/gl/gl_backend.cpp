@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "render/frame_repeat.h"
+#include "render/frame_script.h"
 #include "render/renderer.h"
 #include "render/texture_slots.h"
 
@@ -425,6 +426,7 @@ void clear_depth() {
 }
 
 void present_frame() {
+  frame_script_frame_presented();
   if (!skip_repeated_present()) SDL_GL_SwapBuffers();
   gl_backend.cleared = 0;
 }

@@ -62,7 +62,7 @@ class D3DBackend : public ::testing::Test {
   }
 };
 
-TEST_F(D3DBackend, InitCreatesTheDeviceAndStartsWithBlendingOff) {
+TEST_F(D3DBackend, InitCreatesTheDeviceAndStartsWithBlendingOn) {
   fake_d3d.calls.clear();
   renderer_init();
   D3DRecordedCall create = d3d_calls_named("CreateDevice")[0];
@@ -74,7 +74,8 @@ TEST_F(D3DBackend, InitCreatesTheDeviceAndStartsWithBlendingOff) {
   EXPECT_EQ(create.args[5], D3DFMT_X8R8G8B8);  // the display mode's format
   EXPECT_EQ(create.args[6], D3DPRESENT_INTERVAL_IMMEDIATE);
   EXPECT_EQ(create.args[7], D3DFMT_D16);
-  EXPECT_EQ(render_state(D3DRS_ALPHABLENDENABLE), 0);
+  EXPECT_EQ(render_state(D3DRS_ALPHABLENDENABLE), 1);
+  EXPECT_EQ(render_state(D3DRS_ALPHATESTENABLE), 0);
   EXPECT_EQ(render_state(D3DRS_CULLMODE), D3DCULL_NONE);
   EXPECT_EQ(render_state(D3DRS_ZFUNC), D3DCMP_LESSEQUAL);
   EXPECT_EQ(render_state(D3DRS_SRCBLEND), D3DBLEND_SRCALPHA);
@@ -279,12 +280,18 @@ TEST_F(D3DBackend, TexturingFollowsThePrimitiveAndTheCurrentSlot) {
   EXPECT_EQ(d3d_calls_named("SetTexture").back().object, fake_d3d.textures.back().object);
 }
 
-TEST_F(D3DBackend, AlphaTestAndBlendShareOneSwitch) {
+// The title's banners fade under set_alpha_test(0) and the two-player label stays opaque under
+// set_blend(0) then set_alpha_test(1): the alpha test must leave blending as set_blend left it.
+TEST_F(D3DBackend, AlphaTestLeavesBlendingAlone) {
   set_blend(1);
   set_alpha_test(0);
-  EXPECT_EQ(render_state(D3DRS_ALPHABLENDENABLE), 0);
-  set_alpha_test(1);
   EXPECT_EQ(render_state(D3DRS_ALPHABLENDENABLE), 1);
+  EXPECT_EQ(render_state(D3DRS_ALPHATESTENABLE), 0);
+  set_blend(0);
+  set_alpha_test(1);
+  EXPECT_EQ(render_state(D3DRS_ALPHABLENDENABLE), 0);
+  EXPECT_EQ(render_state(D3DRS_ALPHATESTENABLE), 1);
+  EXPECT_EQ(render_state(D3DRS_ALPHAFUNC), -1);  // the default comparison, which passes all
   set_depth_test(0);
   EXPECT_EQ(render_state(D3DRS_ZFUNC), D3DCMP_ALWAYS);
   EXPECT_EQ(render_state(D3DRS_ZWRITEENABLE), -1);  // depth writes stay as init left them

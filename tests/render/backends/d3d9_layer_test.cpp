@@ -208,6 +208,17 @@ TEST_F(D3DLayer, BlendingMixesBySourceAlpha) {
   device->SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
   draw(D3DPT_TRIANGLESTRIP, rect(0, 10, 4, 14, 0x40FF0000));
   EXPECT_EQ(pixel(1, 11), 0xFF0000u);
+  // The alpha test is a state of its own: under its default comparison it discards nothing and
+  // leaves blending as it was, on or off.
+  EXPECT_EQ(device->SetRenderState(D3DRS_ALPHATESTENABLE, 1), D3D_OK);
+  EXPECT_EQ(device->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_ALWAYS), D3D_OK);
+  EXPECT_EQ(device->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_LESSEQUAL), D3DERR_INVALIDCALL);
+  draw(D3DPT_TRIANGLESTRIP, rect(8, 10, 12, 14, 0x00FFFFFF));
+  EXPECT_EQ(pixel(9, 11), 0xFFFFFFu);
+  device->SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
+  draw(D3DPT_TRIANGLESTRIP, rect(16, 10, 20, 14, 0x40FF0000));
+  EXPECT_NEAR(red(pixel(17, 11)), 64, 1);
+  EXPECT_NEAR(blue(pixel(17, 11)), 191, 1);
 }
 
 TEST_F(D3DLayer, FlatShadingTakesEachTrianglesFirstVertexGouraudInterpolates) {

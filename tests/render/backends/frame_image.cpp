@@ -1,6 +1,7 @@
 // Binary PPM (P6, 8-bit) frames.
 #include "tests/render/backends/frame_image.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -42,4 +43,35 @@ int read_ppm(const char* path, FrameImage& image) {
   }
   std::fclose(file);
   return ok ? 0 : -1;
+}
+
+bool frame_pixel_matches(const FrameImage& a, const FrameImage& b, int x, int y) {
+  auto channel = [](Colour32 p, int c) { return static_cast<int>((p >> (8 * c)) & 255); };
+  for (int c = 0; c < 3; ++c) {
+    int low = 255, high = 0;
+    for (int dy = -1; dy <= 1; ++dy) {
+      for (int dx = -1; dx <= 1; ++dx) {
+        int nx = x + dx, ny = y + dy;
+        if (nx < 0 || ny < 0 || nx >= b.width || ny >= b.height) continue;
+        int v = channel(b.pixels[ny * b.width + nx], c);
+        low = std::min(low, v);
+        high = std::max(high, v);
+      }
+    }
+    int v = channel(a.pixels[y * a.width + x], c);
+    int margin = FRAME_LEVEL_TOLERANCE + (high - low) / 4;
+    if (v < low - margin || v > high + margin) return false;
+  }
+  return true;
+}
+
+int frame_differing_pixels(const FrameImage& a, const FrameImage& b, int x0, int y0, int x1,
+                           int y1) {
+  int differing = 0;
+  for (int y = y0; y < y1; ++y) {
+    for (int x = x0; x < x1; ++x) {
+      differing += !frame_pixel_matches(a, b, x, y) || !frame_pixel_matches(b, a, x, y);
+    }
+  }
+  return differing;
 }

@@ -10,36 +10,10 @@
 
 namespace {
 
-// Colour levels two builds may differ by: the OpenGL colour table's 0.9945 and rounding.
-constexpr int LEVEL_TOLERANCE = 6;
-
 int channel(Colour32 p, int c) { return static_cast<int>((p >> (8 * c)) & 255); }
 
 bool inside(const SceneRect& r, int x, int y) {
   return x >= r.x0 && x < r.x1 && y >= r.y0 && y < r.y1;
-}
-
-// Pixel (x, y) of a matches b there up to the tolerance and to a sub-pixel shift: each channel
-// lies within the range b spans over the 3 x 3 pixels around it, widened by a quarter of that
-// range. Direct3D puts pixel centres at integer positions and OpenGL half a pixel further, which
-// moves edges and samples by half a pixel; flat and smooth areas are held to the tolerance.
-bool matches(const FrameImage& a, const FrameImage& b, int x, int y) {
-  for (int c = 0; c < 3; ++c) {
-    int low = 255, high = 0;
-    for (int dy = -1; dy <= 1; ++dy) {
-      for (int dx = -1; dx <= 1; ++dx) {
-        int nx = x + dx, ny = y + dy;
-        if (nx < 0 || ny < 0 || nx >= b.width || ny >= b.height) continue;
-        int v = channel(b.pixels[ny * b.width + nx], c);
-        low = std::min(low, v);
-        high = std::max(high, v);
-      }
-    }
-    int v = channel(a.pixels[y * a.width + x], c);
-    int margin = LEVEL_TOLERANCE + (high - low) / 4;
-    if (v < low - margin || v > high + margin) return false;
-  }
-  return true;
 }
 
 Colour32 pixel(const FrameImage& image, int x, int y) { return image.pixels[y * image.width + x]; }
@@ -71,11 +45,8 @@ TEST_F(ReferenceScene, BuildsAgreeOutsideTheirKnownDifferences) {
   int mismatches = 0;
   for (int y = 0; y < SCENE_WINDOW_HEIGHT; ++y) {
     for (int x = 0; x < SCENE_WINDOW_WIDTH; ++x) {
-      if (inside(SCENE_STRETCH_BAND, x, y) || inside(SCENE_BLEND_AT_START, x, y) ||
-          inside(SCENE_ALPHA_TEST_BLEND, x, y)) {
-        continue;
-      }
-      if (!matches(gl, d3d, x, y) || !matches(d3d, gl, x, y)) {
+      if (inside(SCENE_STRETCH_BAND, x, y)) continue;
+      if (!frame_pixel_matches(gl, d3d, x, y) || !frame_pixel_matches(d3d, gl, x, y)) {
         if (++mismatches <= 10) {
           ADD_FAILURE() << "pixel " << x << "," << y << std::hex << ": gl " << pixel(gl, x, y)
                         << " d3d " << pixel(d3d, x, y);
@@ -98,23 +69,24 @@ TEST_F(ReferenceScene, FrontEndViewportStretchesInOpenGlAndCentresInDirect3D) {
   EXPECT_LT(channel(pixel(gl, 40, 20), 0), channel(pixel(d3d, 40, 20), 0) - 3);
 }
 
-TEST_F(ReferenceScene, BlendingStartsOffOnlyInDirect3D) {
+TEST_F(ReferenceScene, BlendingStartsOnInBothBuilds) {
   const SceneRect& r = SCENE_BLEND_AT_START;
   Colour32 centre_d3d = pixel(d3d, (r.x0 + r.x1) / 2, (r.y0 + r.y1) / 2);
   Colour32 centre_gl = pixel(gl, (r.x0 + r.x1) / 2, (r.y0 + r.y1) / 2);
-  EXPECT_EQ(centre_d3d & 0xFFFFFF, 0xFFFFFFu);
   for (int c = 0; c < 3; ++c) {
     EXPECT_NEAR(channel(centre_gl, c), half_white_over_background(c, 255 * 0.9945), 3) << c;
+    EXPECT_NEAR(channel(centre_d3d, c), half_white_over_background(c, 255), 3) << c;
   }
 }
 
-TEST_F(ReferenceScene, AlphaTestSwitchesBlendingOnlyInDirect3D) {
+// Blending off, then the alpha test on: the alpha test switches no blending in either build.
+TEST_F(ReferenceScene, AlphaTestLeavesBlendingOffInBothBuilds) {
   const SceneRect& r = SCENE_ALPHA_TEST_BLEND;
   Colour32 centre_d3d = pixel(d3d, (r.x0 + r.x1) / 2, (r.y0 + r.y1) / 2);
   Colour32 centre_gl = pixel(gl, (r.x0 + r.x1) / 2, (r.y0 + r.y1) / 2);
   for (int c = 0; c < 3; ++c) {
     EXPECT_GE(channel(centre_gl, c), 252) << c;
-    EXPECT_NEAR(channel(centre_d3d, c), half_white_over_background(c, 255), 3) << c;
+    EXPECT_GE(channel(centre_d3d, c), 252) << c;
   }
 }
 
@@ -142,7 +114,7 @@ TEST(TextScreen, BothBuildsDrawTheSameText) {
       bool on = (pixel(gl, x, y) & 0xFFFFFF) != 0;
       lit += on;
       if (on && y >= 224 && y < 256 && x >= 160 && x < 480) ++lit_loading;
-      if (!matches(gl, d3d, x, y) || !matches(d3d, gl, x, y)) {
+      if (!frame_pixel_matches(gl, d3d, x, y) || !frame_pixel_matches(d3d, gl, x, y)) {
         ++mismatches;
       }
     }

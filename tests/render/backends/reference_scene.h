@@ -14,9 +14,9 @@ struct SceneRect {
 
 // Drawn under the 720-wide front-end viewport: stretched in OpenGL, centred in Direct3D.
 constexpr SceneRect SCENE_STRETCH_BAND = {0, 0, 720, 40};
-// Translucent white drawn before any blend switch: blended in OpenGL only.
+// Translucent white drawn before any blend switch: blended in both builds.
 constexpr SceneRect SCENE_BLEND_AT_START = {50, 50, 150, 110};
-// Translucent white drawn with blending off and the alpha test on: blended in Direct3D only.
+// Translucent white drawn with blending off and the alpha test on: opaque in both builds.
 constexpr SceneRect SCENE_ALPHA_TEST_BLEND = {170, 50, 270, 110};
 
 // Draws the whole scene into a 720 x 480 window and leaves it for present_frame.

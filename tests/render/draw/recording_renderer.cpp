@@ -109,3 +109,4 @@ void clear_depth() { other(); }
 void present_frame() { other(); }
 uint32_t renderer_window_flags() { return 0; }
 int renderer_depth_reversed() { return recording.depth_reversed; }
+int renderer_read_frame(Colour32*, int, int) { return -1; }  // nothing is drawn
