@@ -65,12 +65,12 @@ void put_odd(const fs::path& path, OddFile kind) {
   ASSERT_TRUE(make_odd_file(path.string(), kind)) << path;
 }
 
-// A song folder with song.ini and a chart of a few EASY notes.
+// A song folder with song.ini and a chart of a few EXPERT notes.
 void put_song(const fs::path& folder) {
   const std::string ini = "name=Song\nartist=Band\n";
   put_file(folder / "song.ini", ini.data(), ini.size());
   MidiEvents lead;
-  for (uint32_t k = 0; k < 4; ++k) put_note(lead, 1000 + 500 * k, 60, 100);
+  for (uint32_t k = 0; k < 4; ++k) put_note(lead, 1000 + 500 * k, 96, 100);  // EXPERT, the chart --play loads
   const Bytes chart = midi_file(500, {lead});
   put_file(folder / "notes.mid", chart.data(), chart.size());
 }

@@ -2,6 +2,8 @@
 // The song ends when a track's decodable sound ends, with results, and plays what was decodable.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "chart/song_worker.h"
 #include "input/controller_words.h"
 #include "worker_harness.h"
@@ -110,13 +112,17 @@ TEST_P(BrokenTrackTest, SongEndsWithResultsAfterWhatCouldBeDecoded) {
   EXPECT_EQ(session.song_running.load(), 0);
   run.stop();
 
-  // Everything decodable was played, and nothing after the shorter track's end.
+  // Everything decodable was played, and after the shorter track's end only the silence that
+  // makes the device's last buffer whole.
   const size_t length = std::min(lead.size(), backing.size());
   std::vector<int16_t> mix(length);
   for (size_t i = 0; i < length; ++i) mix[i] = clamp16(lead[i] + (backing[i] >> 1));
   const Playback played = read_playback(run.output, DEVICE_BUFFER);
   expect_music(played, mix);
-  EXPECT_LE(played.music.size(), length);
+  const size_t music = length - first_sound(mix);
+  EXPECT_LT(played.music.size(), music + DEVICE_BUFFER);
+  EXPECT_TRUE(std::all_of(played.music.begin() + std::min(music, played.music.size()), played.music.end(),
+                          [](int16_t v) { return v == 0; }));
 }
 
 INSTANTIATE_TEST_SUITE_P(
