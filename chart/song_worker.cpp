@@ -230,6 +230,9 @@ void make_chunk() {
 bool feed_chunk() {
   int32_t taken = audio_feed(worker.mix_chunk, worker.chunk_size);
   if (taken <= 0) return false;
+  // The lead-in's silence the device did not take is still to come: the lead-in stays 5 s
+  // whatever the device takes at a time.
+  if (!worker.chunk_from_tracks) worker.preroll += worker.chunk_size - taken;
   if (!session.song_running) {
     force_tick = 1;
     set_song_running(1);
@@ -299,13 +302,12 @@ int32_t play_out() {
         const uint32_t buffer = static_cast<uint32_t>(std::max(1, audio_buffer_samples.load()));
         padding_left = static_cast<int32_t>((buffer - music_end % buffer) % buffer);
       }
-      if (!worker.chunk_size && padding_left > 0) {
-        worker.chunk_size = std::min(padding_left, MIX_CHUNK);
-        std::memset(worker.mix_chunk, 0, static_cast<size_t>(worker.chunk_size) * sizeof(int16_t));
-        worker.chunk_from_tracks = 0;
+      if (worker.chunk_size) {
+        feed_chunk();
+      } else if (padding_left > 0) {
+        static const int16_t silence[MIX_CHUNK] = {};
+        padding_left -= audio_feed(silence, std::min(padding_left, MIX_CHUNK));
       }
-      const int32_t written_before = music_written.load();
-      if (worker.chunk_size && feed_chunk() && padding_left > 0) padding_left -= music_written.load() - written_before;
       const auto now = std::chrono::steady_clock::now();
       const bool played = static_cast<int32_t>(static_cast<uint32_t>(music_played.load()) - music_end) >= 0;
       if (padding_left == 0 && played && !heard) {

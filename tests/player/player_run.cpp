@@ -29,6 +29,9 @@ using Clock = std::chrono::steady_clock;
 // Player 2's other keys on the definition screen: Esc, Up, Down, Overdriver.
 constexpr unsigned long PLAYER2_MENU_KEYS[] = {XK_q, XK_w, XK_e, XK_r};
 constexpr int MAIN_MENU_TIMEOUT_MS = 90000;  // start-up, the title and the song scan
+constexpr const char* SINK = "strumdeck";    // the sound server lane's null sink
+// strumdeck.dat: its length and where the effects volume (16 bits, percent) lies.
+constexpr size_t SETTINGS_SIZE = 220, EFFECTS_VOLUME_OFFSET = 12;
 constexpr int RESULTS_LOCK_MS = 1200;        // the results screen reads no keys for 45 frames
 constexpr int SOUND_OPTIONS_ITEM = 5, INPUT_OPTIONS_ITEM = 4, EXIT_ROW = 5;
 constexpr int PCM_DIGITS_X = 80 + 12 * Digits::CELL_W, PCM_DIGITS_Y = 144;  // "PCM Volume: %u %%"
@@ -57,9 +60,10 @@ std::string fixed_text(const std::vector<uint8_t>& b, size_t at, size_t size) {
 
 }  // namespace
 
-Lane::Lane(std::string program, std::vector<fs::path> songs, std::string artefacts, bool training_device)
+Lane::Lane(std::string program, std::vector<fs::path> songs, std::string artefacts, bool training_device,
+           bool sound_server)
     : program_(std::move(program)), songs_(std::move(songs)), artefacts_(std::move(artefacts)),
-      counters_file_(artefacts_ + "/play_counters.txt"), training_device_(training_device) {}
+      counters_file_(artefacts_ + "/play_counters.txt"), training_device_(training_device), sound_server_(sound_server) {}
 
 Lane::~Lane() {
   // Asked to end, the program saves and writes its play counters (ticks lost, underruns).
@@ -150,11 +154,20 @@ bool Lane::launch() {
   for (const fs::path& song : songs_) fs::create_directory_symlink(song, songs_folder() / song.filename(), error);
   if (error) return fail("cannot link the songs: " + error.message()), false;
   if (!xvfb_.start(run_dir_ + "/xvfb.log")) return fail("Xvfb did not start"), false;
+  if (sound_server_ && !(sound_.start({SINK}) && monitor_.start(sound_, SINK, work_.file("monitor.raw"))))
+    return fail("no PulseAudio daemon or no recording of its sink"), false;
+  if (!start_game()) return false;
+  if (!x_.open(xvfb_.name())) return fail("no X connection or no XTest"), false;
+  ignore_x_errors();  // a capture of a window being remapped is retried
+  return true;
+}
+
+bool Lane::start_game() {
   const AudioDevice device = device_for(training_device_);
   // The disk driver writes a buffer per delay: one buffer's length in whole ms keeps it near
   // real time (a little fast), so the song clock's 20 ms ticks never run ahead of the audio.
   const int delay_ms = device.buffer_frames * 1000 / device.rate;
-  const std::vector<std::string> env = {
+  std::vector<std::string> env = {
       "DISPLAY=" + xvfb_.name(), "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=disk",
       "SDL_DISKAUDIOFILE=" + work_.file("audio.raw"), "SDL_DISKAUDIODELAY=" + std::to_string(delay_ms),
       "HOME=" + work_.folder(), "PATH=/usr/bin:/bin", "ASAN_OPTIONS=detect_leaks=0",
@@ -164,13 +177,36 @@ bool Lane::launch() {
       // the chart behind the audio until the next resync. Four threads draw strumdeck-gl's play
       // frame in 4 to 6 ms on a quiet machine, two threads take about 9 ms, as long as one.
       "LP_NUM_THREADS=4"};
+  if (sound_server_) {
+    env[2] = "SDL_AUDIODRIVER=pulse";
+    for (const std::string& e : sound_.client_env(SINK))
+      if (e.rfind("HOME=", 0) != 0) env.push_back(e);
+  }
   const std::string binary = std::string(STRUMDECK_BINARY_DIR) + "/" + program_;
   if (!game_.start(binary, {songs_folder().string() + "/"}, env, (work_.path / "run").string(),
                    artefacts_ + "/program_output.txt"))
     return fail("cannot start " + binary), false;
-  if (!x_.open(xvfb_.name())) return fail("no X connection or no XTest"), false;
-  ignore_x_errors();  // a capture of a window being remapped is retried
   return true;
+}
+
+bool Lane::restart_with_effects_silent() {
+  if (!sound_server_ || !ready_) return ready_;
+  ready_ = false;
+  if (game_.running()) kill(game_.pid(), SIGTERM);
+  if (game_.wait_exit(10000) != 0) return fail("the game did not end to save its settings"), false;
+  std::vector<uint8_t> saved = read_bytes(work_.file("run/strumdeck.dat"));
+  if (saved.size() != SETTINGS_SIZE) return fail("no settings file after the first start"), false;
+  saved[EFFECTS_VOLUME_OFFSET] = saved[EFFECTS_VOLUME_OFFSET + 1] = 0;
+  if (!write_bytes(work_.file("run/strumdeck.dat"), saved.data(), saved.size()))
+    return fail("cannot write the settings file"), false;
+  ready_ = start_game() && x_.find_window(30000) && wait_for(main_menu(0), "main_menu_silent", MAIN_MENU_TIMEOUT_MS);
+  finish_run();
+  return ready_;
+}
+
+SongClock Lane::song_clock(bool training) const {
+  const AudioDevice device = device_for(training);
+  return sound_server_ ? SongClock(work_.file("monitor.raw"), device, MonitorFollowing{}) : SongClock(work_.file("audio.raw"), device);
 }
 
 bool Lane::settle() {
@@ -265,7 +301,8 @@ bool Lane::route_to_song(const RunSpec& run, SongClock& clock) {
   clock.restart();
   for (int attempt = 0; attempt < 2; ++attempt) {
     x_.tap(run.training ? XK_Tab : XK_Return);
-    for (auto end = Clock::now() + std::chrono::seconds(5); Clock::now() < end; sleep_ms(POLL_MS))
+    // A monitor recording shows the clock only once the music follows the 5 s lead-in.
+    for (auto end = Clock::now() + std::chrono::seconds(12); Clock::now() < end; sleep_ms(POLL_MS))
       if (clock.now_ms() >= 0) return true;
     if (!difficulty_list(row)(x_.capture())) break;
   }
@@ -430,7 +467,7 @@ RunResult Lane::play_run(const RunSpec& run) {
   int32_t last_row = 0;
   for (int p = 0; p < players; ++p)
     if (!charts[p].heads.empty()) last_row = std::max(last_row, charts[p].heads.back().row);
-  SongClock clock(work_.file("audio.raw"), device_for(run.training));
+  SongClock clock = song_clock(run.training);
   const PlayCounters counters_before = read_play_counters(counters_file_);  // none before the first song
   if (!route_to_song(run, clock)) return r;
   // Leaving the main menu has saved the scores; nothing but a hall of fame entry may change them now.

@@ -14,6 +14,7 @@
 #include "tests/player/screen_reading.h"
 #include "tests/player/song_clock.h"
 #include "tests/support/play_counters.h"
+#include "tests/support/sound_server.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/x_session.h"
 
@@ -61,7 +62,11 @@ struct RunResult {
 class Lane {
  public:
   // songs: top-level entries linked into the lane's songs folder.
-  Lane(std::string program, std::vector<std::filesystem::path> songs, std::string artefacts, bool training_device);
+  // training_device: the device opens at Training's rate. sound_server: the game plays through
+  // SDL's PulseAudio driver into a private daemon's null sink with its effects silent, and the
+  // player follows the sink's monitor, as one who plays by ear.
+  Lane(std::string program, std::vector<std::filesystem::path> songs, std::string artefacts, bool training_device,
+       bool sound_server = false);
   ~Lane();
 
   const std::string& program() const { return program_; }
@@ -74,6 +79,9 @@ class Lane {
   bool settle();
   // Started, and every run so far came back to the main menu.
   bool ready() const { return ready_; }
+  // A sound server lane, once settled: ends the game, silences its effects in the settings file
+  // it saved, and starts it again (on the thread that launched it, which its child needs).
+  bool restart_with_effects_silent();
   // Player 2 onto the keys of PLAYER2_KEYS through the keyboard definition screen.
   bool bind_player2_keys();
   RunResult play(const RunSpec& run);
@@ -91,6 +99,8 @@ class Lane {
   void shot(const Capture& s, const std::string& name);
   void keep_screens();
   bool learn_digits();
+  bool start_game();
+  SongClock song_clock(bool training) const;
   // Ends with the song started and the clock following it.
   bool route_to_song(const RunSpec& run, SongClock& clock);
   void perform(const RunSpec& run, const std::vector<KeyAction>& actions, double end_chart_ms, SongClock& clock,
@@ -104,6 +114,9 @@ class Lane {
   std::string artefacts_, run_dir_;
   std::string counters_file_;
   bool training_device_;
+  bool sound_server_;
+  SoundServer sound_;
+  MonitorRecording monitor_;
   bool run_failed_ = false;
   bool ready_ = false;
   TempFolder work_;

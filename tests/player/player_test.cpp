@@ -97,15 +97,16 @@ void play_checked(Lane& lane, const RunSpec& run, const Checks& checks) {
 // One lane per program, run side by side.
 class Lanes {
  public:
-  explicit Lanes(bool training) {
+  Lanes(bool training, bool sound_server) {
+    const std::string kind = training ? "_training" : sound_server ? "_sound_server" : "";
     for (int i = 0; i < 2; ++i)
-      lanes_[i] = std::make_unique<Lane>(PROGRAMS[i], lane_songs(),
-                                         std::string(PLAYER_OUTPUT_DIR) + "/" + PROGRAMS[i] + (training ? "_training" : ""),
-                                         training);
+      lanes_[i] = std::make_unique<Lane>(PROGRAMS[i], lane_songs(), std::string(PLAYER_OUTPUT_DIR) + "/" + PROGRAMS[i] + kind,
+                                         training, sound_server);
     for (auto& lane : lanes_) lane->launch();
     std::thread first([this] { lanes_[0]->settle(); });
     lanes_[1]->settle();
     first.join();
+    for (auto& lane : lanes_) lane->restart_with_effects_silent();
   }
 
   // Runs body on both lanes at once, on each that is still ready.
@@ -128,11 +129,11 @@ class Lanes {
 class ScriptedPlayer : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { start_lanes(false); }
-  static void start_lanes(bool training) {
+  static void start_lanes(bool training, bool sound_server = false) {
     if (!fs::exists(DEMO_SONGS / "pack_demo")) GTEST_SKIP() << "no demo songs in " << DEMO_SONGS;
     ASSERT_TRUE(init_x_threads());
     ASSERT_FALSE(short_song_source().empty()) << "the short song could not be written";
-    lanes_ = new Lanes(training);
+    lanes_ = new Lanes(training, sound_server);
   }
   static void TearDownTestSuite() {
     delete lanes_;
@@ -272,6 +273,22 @@ TEST_F(ScriptedTraining, FollowsTheSlowerSongAndNeverFails) {
         c.is(!r.scores_changed, "songs_score.dat changed after Training");
       });
     }
+  });
+}
+
+class ScriptedSoundServer : public ScriptedPlayer {
+ protected:
+  static void SetUpTestSuite() {
+    if (find_on_path("pulseaudio").empty()) GTEST_SKIP() << "no pulseaudio";
+    start_lanes(false, true);
+  }
+};
+
+// Through a real sound server, struck on the music as the sink plays it: the judging keeps to
+// the music the player hears.
+TEST_F(ScriptedSoundServer, PerfectRunByEar) {
+  lanes_->both([](Lane& lane) {
+    check_perfect(lane, single("perfect_by_ear", lane.songs_folder() / SHORT_SONG_FOLDER, {}, "EAR"));
   });
 }
 

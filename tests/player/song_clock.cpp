@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -34,9 +35,37 @@ double ResyncRule::at(double wall_ms) const {
 }
 
 void SongClock::restart() {
-  std::remove(file_.c_str());
   size_ = -1;
   rule_ = ResyncRule(device_);
+  onset_frame_ = -1;
+  struct stat st;
+  if (!monitor_) std::remove(file_.c_str());
+  else scanned_ = stat(file_.c_str(), &st) == 0 ? st.st_size / BYTES_PER_FRAME * BYTES_PER_FRAME : 0;
+  last_loud_frame_ = static_cast<long>(scanned_ / BYTES_PER_FRAME);  // the quiet is counted from here
+}
+
+long SongClock::device_frames(off_t size, double now) {
+  if (!monitor_) return static_cast<long>(size / BYTES_PER_FRAME);
+  if (size > scanned_) {
+    if (FILE* f = std::fopen(file_.c_str(), "rb")) {
+      int16_t frame[2];
+      if (std::fseek(f, scanned_, SEEK_SET) == 0) {
+        while (scanned_ + BYTES_PER_FRAME <= size && std::fread(frame, 2, 2, f) == 2) {
+          if (std::max(std::abs(frame[0]), std::abs(frame[1])) > MonitorFollowing::ONSET_LEVEL) {
+            const long at = static_cast<long>(scanned_ / BYTES_PER_FRAME);
+            if (onset_frame_ < 0 && at - last_loud_frame_ >= following_.quiet_frames) onset_frame_ = at;
+            last_loud_frame_ = at;
+            grown_ms_ = now;
+          }
+          scanned_ += BYTES_PER_FRAME;
+        }
+      }
+      std::fclose(f);
+    }
+  }
+  if (onset_frame_ < 0) return -1;
+  // As the disk file counts them: the device's first buffer of silence, then the played frames.
+  return size / BYTES_PER_FRAME - onset_frame_ + following_.lead_in_frames + device_.buffer_frames;
 }
 
 double SongClock::wall_ms() const {
@@ -48,9 +77,11 @@ double SongClock::now_ms() {
   if (stat(file_.c_str(), &st) != 0) return -1;
   const double now = wall_ms();
   if (st.st_size != size_) {
+    const long frames = device_frames(st.st_size, now);
+    if (frames < 0) return -1;
     size_ = st.st_size;
-    grown_ms_ = now;
-    rule_.grown(static_cast<long>(size_ / BYTES_PER_FRAME), now);
+    if (!monitor_) grown_ms_ = now;
+    rule_.grown(frames, now);
   }
   return rule_.at(now);
 }

@@ -34,16 +34,32 @@ class ResyncRule {
   double set_wall_ms_ = 0;   // when the file showed it
 };
 
+// Following a sound server's monitor recording instead of the disk file: it holds what the sink
+// played, the device's music some time after the device took it (the server's delay), so the
+// clock is the game's as the player hears it. The count of the device's frames is set where the
+// music begins after its 5 s lead-in: at the first sample louder than ONSET_LEVEL that follows
+// quiet_frames of silence (the song list's preview may sound until the song starts). This needs
+// the tracks to sound from their first frames, and the effects silent.
+struct MonitorFollowing {
+  static constexpr int ONSET_LEVEL = 64;  // of a sample's largest channel, full scale 32767
+  long lead_in_frames = 5L * 44100;
+  long quiet_frames = 45L * 44100 / 10;  // most of the lead-in
+};
+
 class SongClock {
  public:
   SongClock(std::string file, AudioDevice device) : file_(std::move(file)), rule_(device), device_(device) {}
+  SongClock(std::string file, AudioDevice device, MonitorFollowing monitor)
+      : file_(std::move(file)), rule_(device), device_(device), monitor_(true), following_(monitor) {}
 
-  // Removes the file, so that the next device to open it starts the clock from 0.
+  // Starts the clock from 0 with the next device: the disk file is removed; the monitor
+  // recording, which goes on, is read for the music's start from its current end.
   void restart();
   // The song position the game's frames work from, in ms (-1 while there is no file). A growth
   // is timed when a call sees it: call this every few ms.
   double now_ms();
-  // Milliseconds since the file last grew: the device has closed once this is large.
+  // Milliseconds since the file last grew (the monitor recording: since it last sounded): the
+  // device has closed once this is large.
   double idle_ms() const;
   // The length of one device buffer, in ms.
   double buffer_ms() const { return device_.buffer_frames * 1000.0 / device_.rate; }
@@ -51,9 +67,17 @@ class SongClock {
  private:
   using Clock = std::chrono::steady_clock;
   double wall_ms() const;
+  // The device's frames the file shows, or -1 while the monitor's music has not begun. The
+  // monitor's sound counts as growth: its silence follows the device's closing.
+  long device_frames(off_t size, double now);
   std::string file_;
   ResyncRule rule_;
   AudioDevice device_;
+  bool monitor_ = false;
+  MonitorFollowing following_;
+  off_t scanned_ = 0;      // the monitor recording's bytes searched for the music's start
+  long onset_frame_ = -1;  // the recording's frame where the music began; -1 before
+  long last_loud_frame_ = 0;  // the recording's last frame louder than the onset level
   off_t size_ = -1;
   double grown_ms_ = 0;  // wall_ms when the file last grew
   Clock::time_point epoch_ = Clock::now();
