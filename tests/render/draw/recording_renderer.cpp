@@ -107,5 +107,6 @@ void set_gamma(float) { other(); }
 void set_viewport(int, int, int, int) { other(); }
 void clear_depth() { other(); }
 void present_frame() { other(); }
+void renderer_window_changed() {}
 uint32_t renderer_window_flags() { return 0; }
 int renderer_depth_reversed() { return recording.depth_reversed; }
