@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "core/file_reading.h"
+#include "library/options_file.h"
 
 ScoresImage scores_image;
 OnlineImage online_image;
@@ -224,7 +225,8 @@ int save_all() {
   capture_settings();
   if (write_file(SETTINGS_FILE_NAME, &settings_image, SETTINGS_FILE_SIZE) != 0) return -1;
   if (save_online_if_changed() != 0) return -1;
-  return save_scores();
+  if (save_scores() != 0) return -1;
+  return save_options_file();
 }
 
 int find_score_entry(const char* title, const char* artist) {

@@ -135,8 +135,9 @@ void load_save_files();
 // 0 when written or nothing to do, -1 when the write failed (the image stays marked).
 int save_online_if_changed();
 
-// Settings, then online.dat when changed, then the dirty score entries in place. 0 on
-// success, -1 on the first failure (what was not written stays marked in memory).
+// Settings, then online.dat when changed, then the dirty score entries in place, then the
+// options file (library/options_file.h). 0 on success, -1 on the first failure (what was not
+// written stays marked in memory).
 int save_all();
 
 // The used score entry of a song, by the first 32 bytes of title and artist; -1 if none.
