@@ -91,14 +91,14 @@ void Child::signal_and_reap(int signal) {
   pid_ = -1;
 }
 
-bool Xvfb::start(const std::string& log) {
+bool Xvfb::start(const std::string& log, const std::string& screen) {
   int fds[2];
   if (pipe(fds) != 0) return false;
   const std::string program = find_on_path("Xvfb");
   const bool started =
       !program.empty() && server_.start(program,
                                         {"-displayfd", std::to_string(fds[1]), "-screen", "0",
-                                         "1024x768x24", "-nolisten", "tcp", "-noreset"},
+                                         screen, "-nolisten", "tcp", "-noreset"},
                                         {"PATH=/usr/bin:/bin"}, "", log, fds[1]);
   ::close(fds[1]);
   std::string number;

@@ -38,7 +38,8 @@ class Child {
 // Xvfb on a display number it picks itself (-displayfd), so parallel runs never share one.
 class Xvfb {
  public:
-  bool start(const std::string& log);
+  // screen: Xvfb's "WIDTHxHEIGHTxDEPTH".
+  bool start(const std::string& log, const std::string& screen = "1024x768x24");
   const std::string& name() const { return name_; }
 
  private:
