@@ -1,30 +1,79 @@
-// The present step's scale: tables per size, rows scaled across once, then blended down in
-// 16-bit vector lanes.
+// The present step's scale: samples per size, each source row scaled across once, rows mixed
+// down with byte averages in vector lanes, and rows that fall on one source row copied.
 #include "platform/d3d9/present_scale.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace {
 
-constexpr int CHANNELS = 4;  // B, G, R and the unused byte, in memory order
-constexpr int LANES = 16;    // 16-bit lanes per vector: two 128-bit registers, or one 256-bit
-using Lanes = uint16_t __attribute__((vector_size(LANES * sizeof(uint16_t))));
+constexpr int VECTOR_BYTES = 16;
+constexpr int VECTOR_PIXELS = VECTOR_BYTES / 4;
+using Bytes = uint8_t __attribute__((vector_size(VECTOR_BYTES)));
 
-// For each output position the source position below it and the next one's share (of 256),
-// sampling at pixel centres; the share is 0 past the last source position.
-void sample_positions(int source, int target, std::vector<int32_t>* index, std::vector<uint16_t>* weight) {
-  index->resize(static_cast<size_t>(target));
-  weight->resize(static_cast<size_t>(target));
+// The rounded-up mean of two byte vectors, as a byte average instruction computes it.
+Bytes average(Bytes a, Bytes b) { return (a | b) - ((a ^ b) >> 1); }
+
+// a and b mixed with b's share in quarters (1 to 3).
+Bytes mix(Bytes a, Bytes b, int32_t quarters) {
+  const Bytes half = average(a, b);
+  return quarters == 2 ? half : quarters == 1 ? average(a, half) : average(half, b);
+}
+
+// The same on the four bytes of one pixel.
+uint32_t average(uint32_t a, uint32_t b) { return (a | b) - (((a ^ b) & 0xFEFEFEFEu) >> 1); }
+
+uint32_t mix(uint32_t a, uint32_t b, int32_t quarters) {
+  const uint32_t half = average(a, b);
+  return quarters == 2 ? half : quarters == 1 ? average(a, half) : average(half, b);
+}
+
+// Output position t of target samples source at (t + 0.5) / scale - 0.5 in source pixels.
+// Enlarging, the fraction is steepened by the scale around the middle of the two pixels
+// (sharp bilinear): only outputs that straddle a source pixel's edge mix two pixels.
+std::vector<ScaleSample> samples(int source, int target) {
+  std::vector<ScaleSample> out(static_cast<size_t>(target));
+  const double scale = static_cast<double>(target) / source;
   for (int t = 0; t < target; ++t) {
-    // Fixed point of 1/256 pixel: centre of t in source pixels, less half a pixel.
-    int64_t at = ((2 * static_cast<int64_t>(t) + 1) * source * 256) / (2 * static_cast<int64_t>(target)) - 128;
-    at = std::clamp<int64_t>(at, 0, (static_cast<int64_t>(source) - 1) * 256);
-    int i = static_cast<int>(at >> 8);
-    int w = static_cast<int>(at & 255);
-    if (i >= source - 1) w = 0;
-    (*index)[static_cast<size_t>(t)] = i;
-    (*weight)[static_cast<size_t>(t)] = static_cast<uint16_t>(w);
+    const double at = std::clamp((t + 0.5) / scale - 0.5, 0.0, source - 1.0);
+    int i = static_cast<int>(at);
+    double share = at - i;
+    if (scale > 1) share = std::clamp((share - 0.5) * scale + 0.5, 0.0, 1.0);
+    int quarters = static_cast<int>(std::lround(share * 4));
+    if (quarters == 4) {
+      ++i;
+      quarters = 0;
+    }
+    if (i >= source - 1) {
+      i = source - 1;
+      quarters = 0;
+    }
+    out[static_cast<size_t>(t)] = {i, quarters};
+  }
+  return out;
+}
+
+void repeat_pixels(const FrameScaler& s, const ScaleImage& image, const ScaleTarget& target) {
+  const int k = s.whole_multiple;
+  const size_t row_bytes = static_cast<size_t>(target.width) * 4;
+  for (int y = 0; y < image.height; ++y) {
+    const uint32_t* in = image.pixels + static_cast<size_t>(y) * image.pitch;
+    uint32_t* out = target.pixels + static_cast<size_t>(y) * k * target.pitch;
+    if (k == 1) {
+      std::memcpy(out, in, row_bytes);
+    } else {
+      for (int x = 0; x < image.width; ++x) std::fill_n(out + static_cast<size_t>(x) * k, k, in[x]);
+    }
+    for (int r = 1; r < k; ++r) std::memcpy(out + static_cast<size_t>(r) * target.pitch, out, row_bytes);
+  }
+}
+
+void scale_across(const FrameScaler& s, const uint32_t* in, uint32_t* out) {
+  const ScaleSample* columns = s.columns.data();
+  for (int x = 0; x < s.target_width; ++x) {
+    const ScaleSample c = columns[x];
+    out[x] = c.quarters == 0 ? in[c.source] : mix(in[c.source], in[c.source + 1], c.quarters);
   }
 }
 
@@ -39,90 +88,49 @@ void prepare(FrameScaler& s, const ScaleImage& image, const ScaleTarget& target)
   s.target_height = target.height;
   const int k = target.width / image.width;
   s.whole_multiple = k >= 1 && target.width == k * image.width && target.height == k * image.height ? k : 0;
-  sample_positions(image.width, target.width, &s.column_source, &s.column_weight);
-  sample_positions(image.height, target.height, &s.row_source, &s.row_weight);
-  // Rounded up to whole vectors, so the blend needs no tail.
-  const size_t lanes = (static_cast<size_t>(target.width) * CHANNELS + LANES - 1) / LANES * LANES;
-  for (auto& row : s.across) row.assign(lanes, 0);
-  s.across_row[0] = s.across_row[1] = -1;
+  s.columns = samples(image.width, target.width);
+  s.rows = samples(image.height, target.height);
+  const size_t padded = (static_cast<size_t>(target.width) + VECTOR_PIXELS - 1) / VECTOR_PIXELS * VECTOR_PIXELS;
+  for (auto& row : s.across) row.assign(padded, 0);
 }
 
-void repeat_pixels(const FrameScaler& s, const ScaleImage& image, const ScaleTarget& target) {
-  const int k = s.whole_multiple;
-  for (int y = 0; y < image.height; ++y) {
-    const uint32_t* in = image.pixels + static_cast<size_t>(y) * image.pitch;
-    uint32_t* out = target.pixels + static_cast<size_t>(y) * k * target.pitch;
-    if (k == 1) {
-      std::memcpy(out, in, static_cast<size_t>(image.width) * 4);
-    } else {
-      for (int x = 0; x < image.width; ++x) std::fill_n(out + static_cast<size_t>(x) * k, k, in[x]);
-    }
-    for (int r = 1; r < k; ++r) std::memcpy(out + static_cast<size_t>(r) * target.pitch, out, static_cast<size_t>(target.width) * 4);
-  }
-}
-
-// One source row scaled across into 16-bit channels: left * (256 - w) + right * w, over 256.
-void scale_across(const FrameScaler& s, const uint32_t* in, uint16_t* out) {
-  const int last = s.source_width - 1;
-  for (int x = 0; x < s.target_width; ++x) {
-    const int i = s.column_source[static_cast<size_t>(x)];
-    const uint32_t w = s.column_weight[static_cast<size_t>(x)];
-    const uint32_t a = in[i], b = in[std::min(i + 1, last)];
-    // Two channels at a time, eight bits apart in one word.
-    const uint32_t even = (((a & 0x00FF00FFu) * (256 - w) + (b & 0x00FF00FFu) * w) >> 8) & 0x00FF00FFu;
-    const uint32_t odd = ((((a >> 8) & 0x00FF00FFu) * (256 - w) + ((b >> 8) & 0x00FF00FFu) * w) >> 8) & 0x00FF00FFu;
-    uint16_t* p = out + static_cast<size_t>(x) * CHANNELS;
-    p[0] = static_cast<uint16_t>(even & 0xFF);
-    p[1] = static_cast<uint16_t>(odd & 0xFF);
-    p[2] = static_cast<uint16_t>(even >> 16);
-    p[3] = 0;
-  }
-}
-
-// The scaled-across row of source row y, from the two kept (upper and lower of the last pair).
-const uint16_t* across_row(FrameScaler& s, const ScaleImage& image, int y) {
+// Source row y scaled across, from the two kept: rows go down the image, so the one not
+// needed by the current pair is the one replaced.
+const uint32_t* across_row(FrameScaler& s, const ScaleImage& image, int y) {
   for (int k = 0; k < 2; ++k) {
     if (s.across_row[k] == y) return s.across[k].data();
   }
-  // Rows go down the image, so the one not needed by the current pair is replaced.
   const int k = s.across_row[0] < s.across_row[1] ? 0 : 1;
   scale_across(s, image.pixels + static_cast<size_t>(y) * image.pitch, s.across[k].data());
   s.across_row[k] = y;
   return s.across[k].data();
 }
 
-void blend_down(const uint16_t* upper, const uint16_t* lower, uint16_t weight, uint32_t* out, int width) {
-  const size_t values = static_cast<size_t>(width) * CHANNELS;
-  const Lanes w_lower = Lanes{} + weight;
-  const Lanes w_upper = Lanes{} + static_cast<uint16_t>(256 - weight);
-  alignas(32) uint16_t blended[LANES];
-  uint8_t* bytes = reinterpret_cast<uint8_t*>(out);
-  for (size_t v = 0; v < values; v += LANES) {
-    Lanes a, b;
-    std::memcpy(&a, upper + v, sizeof a);
-    std::memcpy(&b, lower + v, sizeof b);
-    const Lanes mixed = (a * w_upper + b * w_lower) >> 8;
-    using Bytes = uint8_t __attribute__((vector_size(LANES)));
-    const Bytes narrow = __builtin_convertvector(mixed, Bytes);
-    const size_t n = std::min<size_t>(LANES, values - v);
-    if (n == LANES) {
-      std::memcpy(bytes + v, &narrow, LANES);
-    } else {
-      std::memcpy(blended, &mixed, sizeof blended);
-      for (size_t i = 0; i < n; ++i) bytes[v + i] = static_cast<uint8_t>(blended[i]);
-    }
+// Whole vectors: the rows are padded, the target row may not be, so the last part is copied.
+void mix_rows(const uint32_t* upper, const uint32_t* lower, int32_t quarters, uint32_t* out, int width) {
+  const int whole = width / VECTOR_PIXELS * VECTOR_PIXELS;
+  for (int x = 0; x < whole; x += VECTOR_PIXELS) {
+    Bytes a, b;
+    std::memcpy(&a, upper + x, sizeof a);
+    std::memcpy(&b, lower + x, sizeof b);
+    const Bytes m = mix(a, b, quarters);
+    std::memcpy(out + x, &m, sizeof m);
   }
+  for (int x = whole; x < width; ++x) out[x] = mix(upper[x], lower[x], quarters);
 }
 
 void filter(FrameScaler& s, const ScaleImage& image, const ScaleTarget& target) {
-  const int last = image.height - 1;
   s.across_row[0] = s.across_row[1] = -1;  // the rows of the last frame are stale
+  const size_t row_bytes = static_cast<size_t>(target.width) * 4;
   for (int y = 0; y < target.height; ++y) {
-    const int i = s.row_source[static_cast<size_t>(y)];
-    const uint16_t* upper = across_row(s, image, i);
-    const uint16_t* lower = across_row(s, image, std::min(i + 1, last));
-    blend_down(upper, lower, s.row_weight[static_cast<size_t>(y)],
-               target.pixels + static_cast<size_t>(y) * target.pitch, target.width);
+    const ScaleSample r = s.rows[static_cast<size_t>(y)];
+    uint32_t* out = target.pixels + static_cast<size_t>(y) * target.pitch;
+    const uint32_t* upper = across_row(s, image, r.source);
+    if (r.quarters == 0) {
+      std::memcpy(out, upper, row_bytes);
+    } else {
+      mix_rows(upper, across_row(s, image, r.source + 1), r.quarters, out, target.width);
+    }
   }
 }
 
