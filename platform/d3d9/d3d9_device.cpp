@@ -171,6 +171,13 @@ struct SoftDevice final : IDirect3DDevice9 {
   D3DVIEWPORT9 viewport{};
   FrameScaler scaler;            // Present's tables for the window's size
   std::vector<uint32_t> scaled;  // the scaled frame, for a surface not in our pixel layout
+  // The surface and rectangle the bars were last painted for.
+  struct BarsPainted {
+    void* pixels;
+    int width, height, pitch;
+    LONG left, top, right, bottom;
+    bool operator==(const BarsPainted&) const = default;
+  } bars_painted{};
 
   ~SoftDevice() {
     if (stage_texture) stage_texture->Release();
@@ -361,15 +368,11 @@ struct SoftDevice final : IDirect3DDevice9 {
     const SDL_PixelFormat& f = *screen.format;
     auto* base = static_cast<uint8_t*>(screen.pixels);
     const size_t bpp = f.BytesPerPixel;
-    for (int y = 0; y < screen.h; ++y) {
-      uint8_t* row = base + static_cast<size_t>(y) * screen.pitch;
-      if (y < dest.top || y >= dest.bottom) {
-        std::memset(row, 0, static_cast<size_t>(screen.w) * bpp);
-      } else {
-        std::memset(row, 0, static_cast<size_t>(dest.left) * bpp);
-        std::memset(row + static_cast<size_t>(dest.right) * bpp, 0, static_cast<size_t>(screen.w - dest.right) * bpp);
-      }
-    }
+    // The surface keeps its pixels from one present to the next (and a new one starts black),
+    // so the bars are painted only when the surface or the rectangle changes.
+    const BarsPainted now{screen.pixels, screen.w, screen.h, screen.pitch, dest.left, dest.top, dest.right, dest.bottom};
+    if (!(now == bars_painted)) paint_bars(screen, dest);
+    bars_painted = now;
     const int width = dest.right - dest.left, height = dest.bottom - dest.top;
     const ScaleImage image{target.colour, target.width, target.height, target.width};
     bool same_layout = bpp == 4 && f.Rshift == 16 && f.Gshift == 8 && f.Bshift == 0 &&
@@ -382,6 +385,20 @@ struct SoftDevice final : IDirect3DDevice9 {
     scaled.resize(static_cast<size_t>(width) * height);
     scale_frame(scaler, image, {scaled.data(), width, height, width});
     copy_rows(screen, scaled.data(), width, width, height, dest.left, dest.top);
+  }
+
+  static void paint_bars(SDL_Surface& screen, const RECT& dest) {
+    auto* base = static_cast<uint8_t*>(screen.pixels);
+    const size_t bpp = screen.format->BytesPerPixel;
+    for (int y = 0; y < screen.h; ++y) {
+      uint8_t* row = base + static_cast<size_t>(y) * screen.pitch;
+      if (y < dest.top || y >= dest.bottom) {
+        std::memset(row, 0, static_cast<size_t>(screen.w) * bpp);
+      } else {
+        std::memset(row, 0, static_cast<size_t>(dest.left) * bpp);
+        std::memset(row + static_cast<size_t>(dest.right) * bpp, 0, static_cast<size_t>(screen.w - dest.right) * bpp);
+      }
+    }
   }
 
   HRESULT SetViewport(const D3DVIEWPORT9* v) override {

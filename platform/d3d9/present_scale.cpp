@@ -54,29 +54,6 @@ std::vector<ScaleSample> samples(int source, int target) {
   return out;
 }
 
-void repeat_pixels(const FrameScaler& s, const ScaleImage& image, const ScaleTarget& target) {
-  const int k = s.whole_multiple;
-  const size_t row_bytes = static_cast<size_t>(target.width) * 4;
-  for (int y = 0; y < image.height; ++y) {
-    const uint32_t* in = image.pixels + static_cast<size_t>(y) * image.pitch;
-    uint32_t* out = target.pixels + static_cast<size_t>(y) * k * target.pitch;
-    if (k == 1) {
-      std::memcpy(out, in, row_bytes);
-    } else {
-      for (int x = 0; x < image.width; ++x) std::fill_n(out + static_cast<size_t>(x) * k, k, in[x]);
-    }
-    for (int r = 1; r < k; ++r) std::memcpy(out + static_cast<size_t>(r) * target.pitch, out, row_bytes);
-  }
-}
-
-void scale_across(const FrameScaler& s, const uint32_t* in, uint32_t* out) {
-  const ScaleSample* columns = s.columns.data();
-  for (int x = 0; x < s.target_width; ++x) {
-    const ScaleSample c = columns[x];
-    out[x] = c.quarters == 0 ? in[c.source] : mix(in[c.source], in[c.source + 1], c.quarters);
-  }
-}
-
 void prepare(FrameScaler& s, const ScaleImage& image, const ScaleTarget& target) {
   if (s.source_width == image.width && s.source_height == image.height &&
       s.target_width == target.width && s.target_height == target.height) {
@@ -92,6 +69,28 @@ void prepare(FrameScaler& s, const ScaleImage& image, const ScaleTarget& target)
   s.rows = samples(image.height, target.height);
   const size_t padded = (static_cast<size_t>(target.width) + VECTOR_PIXELS - 1) / VECTOR_PIXELS * VECTOR_PIXELS;
   for (auto& row : s.across) row.assign(padded, 0);
+}
+
+// Each pixel K times across, then the row K times down.
+template <int K>
+void repeat_pixels(const ScaleImage& image, const ScaleTarget& target) {
+  const size_t row_bytes = static_cast<size_t>(target.width) * 4;
+  for (int y = 0; y < image.height; ++y) {
+    const uint32_t* in = image.pixels + static_cast<size_t>(y) * image.pitch;
+    uint32_t* out = target.pixels + static_cast<size_t>(y) * K * target.pitch;
+    for (int x = 0; x < image.width; ++x) {
+      for (int i = 0; i < K; ++i) out[K * x + i] = in[x];
+    }
+    for (int r = 1; r < K; ++r) std::memcpy(out + static_cast<size_t>(r) * target.pitch, out, row_bytes);
+  }
+}
+
+void scale_across(const FrameScaler& s, const uint32_t* in, uint32_t* out) {
+  const ScaleSample* columns = s.columns.data();
+  for (int x = 0; x < s.target_width; ++x) {
+    const ScaleSample c = columns[x];
+    out[x] = c.quarters == 0 ? in[c.source] : mix(in[c.source], in[c.source + 1], c.quarters);
+  }
 }
 
 // Source row y scaled across, from the two kept: rows go down the image, so the one not
@@ -139,9 +138,10 @@ void filter(FrameScaler& s, const ScaleImage& image, const ScaleTarget& target) 
 void scale_frame(FrameScaler& scaler, const ScaleImage& image, const ScaleTarget& target) {
   if (image.width < 1 || image.height < 1 || target.width < 1 || target.height < 1) return;
   prepare(scaler, image, target);
-  if (scaler.whole_multiple) {
-    repeat_pixels(scaler, image, target);
-  } else {
-    filter(scaler, image, target);
+  switch (scaler.whole_multiple) {
+    case 1: repeat_pixels<1>(image, target); break;
+    case 2: repeat_pixels<2>(image, target); break;
+    case 3: repeat_pixels<3>(image, target); break;
+    default: filter(scaler, image, target);
   }
 }
