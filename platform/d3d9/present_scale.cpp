@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -19,6 +22,36 @@ Bytes average(Bytes a, Bytes b) { return (a | b) - ((a ^ b) >> 1); }
 Bytes mix(Bytes a, Bytes b, int32_t quarters) {
   const Bytes half = average(a, b);
   return quarters == 2 ? half : quarters == 1 ? average(a, half) : average(half, b);
+}
+
+// The window's rows are written once a frame and not read again here: on x86 the stores bypass
+// the cache, which keeps the rasterizer's buffers and textures in it.
+void store(uint32_t* out, Bytes value) {
+#ifdef __SSE2__
+  if ((reinterpret_cast<uintptr_t>(out) & (VECTOR_BYTES - 1)) == 0) {
+    _mm_stream_si128(reinterpret_cast<__m128i*>(out), reinterpret_cast<__m128i>(value));
+    return;
+  }
+#endif
+  std::memcpy(out, &value, sizeof value);
+}
+
+// Stores made with the cache bypassed are seen by other threads (the X connection's) once
+// fenced.
+void end_stores() {
+#ifdef __SSE2__
+  _mm_sfence();
+#endif
+}
+
+void copy_row(uint32_t* out, const uint32_t* in, int width) {
+  int x = 0;
+  for (; x + VECTOR_PIXELS <= width; x += VECTOR_PIXELS) {
+    Bytes v;
+    std::memcpy(&v, in + x, sizeof v);
+    store(out + x, v);
+  }
+  for (; x < width; ++x) out[x] = in[x];
 }
 
 // The same on the four bytes of one pixel.
@@ -74,14 +107,13 @@ void prepare(FrameScaler& s, const ScaleImage& image, const ScaleTarget& target)
 // Each pixel K times across, then the row K times down.
 template <int K>
 void repeat_pixels(const ScaleImage& image, const ScaleTarget& target) {
-  const size_t row_bytes = static_cast<size_t>(target.width) * 4;
   for (int y = 0; y < image.height; ++y) {
     const uint32_t* in = image.pixels + static_cast<size_t>(y) * image.pitch;
     uint32_t* out = target.pixels + static_cast<size_t>(y) * K * target.pitch;
     for (int x = 0; x < image.width; ++x) {
       for (int i = 0; i < K; ++i) out[K * x + i] = in[x];
     }
-    for (int r = 1; r < K; ++r) std::memcpy(out + static_cast<size_t>(r) * target.pitch, out, row_bytes);
+    for (int r = 1; r < K; ++r) copy_row(out + static_cast<size_t>(r) * target.pitch, out, target.width);
   }
 }
 
@@ -112,21 +144,19 @@ void mix_rows(const uint32_t* upper, const uint32_t* lower, int32_t quarters, ui
     Bytes a, b;
     std::memcpy(&a, upper + x, sizeof a);
     std::memcpy(&b, lower + x, sizeof b);
-    const Bytes m = mix(a, b, quarters);
-    std::memcpy(out + x, &m, sizeof m);
+    store(out + x, mix(a, b, quarters));
   }
   for (int x = whole; x < width; ++x) out[x] = mix(upper[x], lower[x], quarters);
 }
 
 void filter(FrameScaler& s, const ScaleImage& image, const ScaleTarget& target) {
   s.across_row[0] = s.across_row[1] = -1;  // the rows of the last frame are stale
-  const size_t row_bytes = static_cast<size_t>(target.width) * 4;
   for (int y = 0; y < target.height; ++y) {
     const ScaleSample r = s.rows[static_cast<size_t>(y)];
     uint32_t* out = target.pixels + static_cast<size_t>(y) * target.pitch;
     const uint32_t* upper = across_row(s, image, r.source);
     if (r.quarters == 0) {
-      std::memcpy(out, upper, row_bytes);
+      copy_row(out, upper, target.width);
     } else {
       mix_rows(upper, across_row(s, image, r.source + 1), r.quarters, out, target.width);
     }
@@ -144,4 +174,5 @@ void scale_frame(FrameScaler& scaler, const ScaleImage& image, const ScaleTarget
     case 3: repeat_pixels<3>(image, target); break;
     default: filter(scaler, image, target);
   }
+  end_stores();
 }
