@@ -215,14 +215,19 @@ void end_image_replacing() {
   glPopAttrib();
 }
 
-// The smallest side of at least `need`: a power of two unless the library takes any size.
+// The smallest side of at least `need`: a power of two unless the library takes any size;
+// 0 past the library's largest texture (the frames are then drawn whole every time).
 int image_side(int need, int least) {
   if (need <= least) return least;
+  GLint largest = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
   const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
-  if (extensions && std::strstr(extensions, "GL_ARB_texture_non_power_of_two")) return need;
-  int side = least;
-  while (side < need) side *= 2;
-  return side;
+  int side = need;
+  if (!extensions || !std::strstr(extensions, "GL_ARB_texture_non_power_of_two")) {
+    side = least;
+    while (side < need) side *= 2;
+  }
+  return side <= largest ? side : 0;
 }
 
 void create_image_texture() {
@@ -235,8 +240,10 @@ void create_image_texture() {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, b.image_width, b.image_height, 0, GL_RGBA,
-               GL_UNSIGNED_BYTE, nullptr);
+  if (b.image_width > 0 && b.image_height > 0) {
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, b.image_width, b.image_height, 0, GL_RGBA,
+                 GL_UNSIGNED_BYTE, nullptr);
+  }
   b.cleared = 0;
   b.depth_written = 0;
   b.image_replacing = 0;

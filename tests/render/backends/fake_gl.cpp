@@ -116,6 +116,10 @@ void glGetFloatv(GLenum name, GLfloat* values) {
   record("glGetFloatv", {double(name)});
   if (name == GL_COLOR_CLEAR_VALUE) values[0] = values[1] = values[2] = values[3] = 0;
 }
+void glGetIntegerv(GLenum name, GLint* values) {
+  record("glGetIntegerv", {double(name)});
+  values[0] = 4096;
+}
 const GLubyte* glGetString(GLenum name) {
   record("glGetString", {double(name)});
   return reinterpret_cast<const GLubyte*>("");
