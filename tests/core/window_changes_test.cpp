@@ -57,7 +57,11 @@ void alt_return(XSide& x) {
   x.key(KEY_ALT, false);
 }
 
-class WindowChanges : public testing::TestWithParam<const char*> {};
+class WindowChanges : public testing::TestWithParam<const char*> {
+ protected:
+  // The window is replaced at each mode change: requests on the old one fail harmlessly.
+  static void SetUpTestSuite() { ignore_x_errors(); }
+};
 
 TEST_P(WindowChanges, ResizeAndAltReturn) {
   TempFolder work;
