@@ -6,8 +6,8 @@
 
 namespace {
 
-// The strike buttons' centre row on the 640 x 480 virtual screen (one player, 1x frame).
-constexpr double STRIKE_LINE_Y = 424;
+// The strike buttons' centre row on the 640 x 480 virtual screen (one player, 1x play frame).
+constexpr double STRIKE_LINE_Y = 410;
 
 struct MappingCase {
   int window_width, window_height;
