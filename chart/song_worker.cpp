@@ -169,6 +169,7 @@ void poll_worker_event() {
   int got = SDL_PeepEvents(&worker.event, 1, SDL_GETEVENT, SDL_ALLEVENTS);
   ReleaseSemaphore(event_lock, 1);
   if (got == 1 && worker.event.type == SDL_QUIT) quit_requested = 1;
+  if (got == 1) note_window_event(worker.event);
 }
 
 void decode_track(int32_t track) {

@@ -12,9 +12,12 @@
 
 #include "core/game_state.h"
 #include "core/startup.h"
+#include "core/window_size.h"
+#include "library/options_file.h"
 #include "library/song_library.h"
 
 RequestedSong requested_song;
+int32_t launch_window_size = -1;
 
 namespace {
 
@@ -122,6 +125,16 @@ bool make_folders(const std::string& path) {
   }
 }
 
+// "-scale N": 1, 2 or 3 times the game's window for this run; the next argument is N.
+void apply_scale_option(int argc, char** argv, int* i) {
+  const char* value = *i + 1 < argc ? argv[++*i] : "";
+  if (value[0] >= '1' && value[0] <= '0' + WINDOW_SIZE_MAX_SCALE && value[1] == 0) {
+    launch_window_size = value[0] - '0';
+  } else {
+    std::printf("-scale: the window size is 1, 2 or 3, not \"%s\"\n", value);
+  }
+}
+
 }  // namespace
 
 int enter_install_folders(const char* executable) {
@@ -155,7 +168,11 @@ void set_program_folders(const char* argv0) {
 void apply_command_line(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
-    if (has_prefix(arg, "-full")) {
+    if (has_prefix(arg, "-scale")) {
+      apply_scale_option(argc, argv, &i);
+    } else if (has_prefix(arg, "-desktop")) {
+      launch_window_size = WINDOW_SIZE_DESKTOP;
+    } else if (has_prefix(arg, "-full")) {
       settings.video_flags |= 2;
     } else if (has_prefix(arg, "-pan")) {
       settings.video_flags |= 1;

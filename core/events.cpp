@@ -1,7 +1,9 @@
-// Event polling on the main thread and the quit path shared by the window close and signals.
+// Event polling on the main thread, the quit path shared by the window close and signals, and
+// the window's changes of size.
 #include "core/events.h"
 
 #include "core/play_sync.h"
+#include "core/window_size.h"
 #include "library/save_files.h"
 
 #include <SDL/SDL.h>
@@ -26,13 +28,25 @@ void install_quit_signals() {
 
 namespace {
 void poll_into_record() {
-  if (SDL_PollEvent(&last_event) && last_event.type == SDL_QUIT) quit_requested.store(1);
+  if (!SDL_PollEvent(&last_event)) return;
+  if (last_event.type == SDL_QUIT) quit_requested.store(1);
+  note_window_event(last_event);
 }
 }  // namespace
+
+void note_window_event(const SDL_Event& event) {
+  if (event.type != SDL_VIDEORESIZE || event.resize.w < 1 || event.resize.h < 1 ||
+      event.resize.w > 0x7FFF || event.resize.h > 0xFFFF) {
+    return;
+  }
+  window_resize_request.store(static_cast<int32_t>((static_cast<uint32_t>(event.resize.w) << 16) |
+                                                   static_cast<uint32_t>(event.resize.h)));
+}
 
 void poll_one_event() {
   poll_into_record();
   if (quit_requested.load()) save_and_quit();
+  follow_window_changes(false);
 }
 
 const SDL_Event& shared_event_record() { return last_event; }
@@ -42,6 +56,7 @@ void poll_one_event_locked() {
   poll_into_record();
   ReleaseSemaphore(event_lock, 1);
   if (quit_requested.load()) save_and_quit();
+  follow_window_changes(true);
 }
 
 void quit_program() { std::exit(0); }

@@ -13,8 +13,13 @@ extern std::atomic<int32_t> quit_requested;
 void install_quit_signals();
 
 // Polls one SDL event into the shared event record (main thread, outside songs); a quit
-// request (window close, SIGINT, SIGTERM) ends the program through save_and_quit.
+// request (window close, SIGINT, SIGTERM) ends the program through save_and_quit. Then the
+// window follows a pending resize and Alt+Return.
 void poll_one_event();
+
+// A resize of the window (SDL_VIDEORESIZE) taken from the queue by any thread is left for the
+// main thread's next poll, which applies it (core/window_size.h).
+void note_window_event(const SDL_Event& event);
 
 // The record every main-thread poll fills: the last event taken, kept until the next one.
 const SDL_Event& shared_event_record();

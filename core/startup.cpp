@@ -16,9 +16,11 @@
 #include "core/frame_clock.h"
 #include "core/game_state.h"
 #include "core/play_sync.h"
+#include "core/window_size.h"
 #include "frontend/modal_frame.h"
 #include "frontend/title_screen.h"
 #include "input/input_source.h"
+#include "library/options_file.h"
 #include "online/online_game.h"
 #include "platform/os_timer.h"
 #include "render/images.h"
@@ -45,20 +47,6 @@ std::thread::id main_thread_id;  // set once by start_program
 SDL_Surface* window_icon = nullptr;
 
 int accept_every_event(const SDL_Event*) { return 1; }
-
-bool try_mode(int mode) {
-  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
-  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-  int width = window_width(mode);
-  uint32_t flags = SDL_HWSURFACE | renderer_window_flags();
-  if (mode < 2) {
-    if (SDL_SetVideoMode(width, 480, 0, flags)) return true;
-    std::puts("SetVideoMode failed!");
-    std::exit(1);
-  }
-  flags |= SDL_FULLSCREEN | SDL_NOFRAME;
-  return SDL_SetVideoMode(width, 480, 32, flags) || SDL_SetVideoMode(width, 480, 16, flags);
-}
 
 }  // namespace
 
@@ -89,8 +77,7 @@ void set_video_mode() {
                                          0x001F, 0x03E0, 0x7C00, 0);
   SDL_WM_SetIcon(window_icon, nullptr);
   SDL_WM_SetCaption("Strumdeck PC", "Strumdeck PC");
-  if (settings.video_flags < 0 || settings.video_flags > 3) settings.video_flags = 0;
-  while (!try_mode(settings.video_flags)) settings.video_flags = (settings.video_flags + 1) & 3;
+  open_game_window();
 
   SDL_ShowCursor(0);
   renderer_init();
@@ -133,6 +120,8 @@ void start_program() {
 
   open_joysticks();
   SDL_EnableKeyRepeat(0, 0);
+  load_options_file();
+  window_size_now = launch_window_size >= 0 ? launch_window_size : more_settings.window_size;
 
   set_video_mode();
   startup_stage = 2;

@@ -44,7 +44,8 @@ void select_requested_song();
 // 720 for the wide modes (bit 0 of the video flags), else 640.
 int window_width(int32_t video_flags);
 
-// Opens or re-opens the window in settings.video_flags' mode, falling back from full screen.
+// Opens or re-opens the window in settings.video_flags' mode at the window size in force
+// (core/window_size.h), falling back from full screen.
 void set_video_mode();
 // "Loading..." in white on black, drawn and flushed but not presented.
 void draw_loading_screen();

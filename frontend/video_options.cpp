@@ -1,11 +1,14 @@
-// The video options screen: mode rows that re-open the window, and gamma with hold repeat.
+// The video options screen: mode rows that re-open the window, gamma with hold repeat, and the
+// window size.
 #include "frontend/video_options.h"
 
 #include "core/game_state.h"
 #include "core/startup.h"
+#include "core/window_size.h"
 #include "frontend/modal_frame.h"
 #include "frontend/panel.h"
 #include "input/controller_words.h"
+#include "library/options_file.h"
 #include "render/images.h"
 #include "render/text.h"
 
@@ -13,6 +16,7 @@ namespace {
 
 const char* const MODE_ROWS[4] = {"Window 640x480", "Window 720x480", "Full 640x480",
                                   "Full 720x480"};
+const char* const SIZE_NAMES[WINDOW_SIZE_MAX_SCALE + 1] = {"Desktop", "1x", "2x", "3x"};
 
 // Counts the polls on which any of bits is held; past HOLD_REPEAT_AFTER the held bits are
 // reported as newly pressed again.
@@ -52,6 +56,9 @@ void draw_video_options(const VideoOptions& screen) {
       text_printf("%s", MODE_ROWS[row]);
     } else if (row == VIDEO_GAMMA_ROW) {
       text_printf("Gamma Correction: %2.2f", static_cast<double>(settings.gamma));
+    } else if (row == VIDEO_SIZE_ROW) {
+      const int32_t size = window_size_now >= 0 && window_size_now <= WINDOW_SIZE_MAX_SCALE ? window_size_now : 1;
+      text_printf("Window Size: %s", SIZE_NAMES[size]);
     } else {
       text_printf("Exit");
     }
@@ -64,6 +71,7 @@ VideoStep act(VideoOptions& screen, bool up, bool down, bool confirm, bool escap
   if (down) screen.row = (screen.row + 1) % VIDEO_ROWS;
   if (confirm) {
     if (screen.row == VIDEO_EXIT_ROW) return VideoStep::LEAVE;
+    if (screen.row == VIDEO_SIZE_ROW) return VideoStep::NEXT_SIZE;
     if (screen.row != VIDEO_GAMMA_ROW) return VideoStep::APPLY_MODE;
     change_gamma(GAMMA_STEP);
   }
@@ -77,6 +85,28 @@ VideoStep act(VideoOptions& screen, bool up, bool down, bool confirm, bool escap
 
 void apply_video_mode(int32_t mode) {
   settings.video_flags = mode;
+  reopen_window_in_menus();
+}
+
+void apply_next_window_size() {
+  const ScreenSize desktop = desktop_size();
+  window_size_now = next_window_size(window_size_now, desktop.width, desktop.height,
+                                     window_width(settings.video_flags));
+  more_settings.window_size = window_size_now;
+  reopen_window_in_menus();
+}
+
+}  // namespace
+
+int32_t next_window_size(int32_t size, int desktop_width, int desktop_height, int game_width) {
+  const ScreenSize desktop{desktop_width, desktop_height};
+  const int32_t largest = largest_fitting_scale(desktop, game_width);
+  if (size >= 1 && size < largest) return size + 1;
+  if (size >= 1 && desktop_holds_game(desktop, game_width)) return WINDOW_SIZE_DESKTOP;
+  return 1;
+}
+
+void reopen_window_in_menus() {
   set_video_mode();
   build_frontend_textures(1);
   clear_background(0xFF000000);
@@ -84,8 +114,6 @@ void apply_video_mode(int32_t mode) {
   set_depth_test(0);
   clear_menu_presses();
 }
-
-}  // namespace
 
 VideoStep video_options_frame(VideoOptions& screen) {
   draw_video_options(screen);
@@ -118,6 +146,10 @@ int32_t video_options() {
     if (step == VideoStep::APPLY_MODE) {
       apply_video_mode(screen.row);
       return 0;
+    }
+    if (step == VideoStep::NEXT_SIZE) {
+      apply_next_window_size();
+      continue;
     }
     end_frame();
   }

@@ -2,8 +2,10 @@
 #include "input/input_source.h"
 
 #include <SDL/SDL.h>
+
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "core/events.h"
 #include "core/game_state.h"
@@ -36,7 +38,12 @@ const uint8_t* source_key_state(int32_t* count) {
   int n = 0;
   const uint8_t* keys = SDL_GetKeyState(&n);
   *count = keys ? n : 0;
-  return keys;
+  if (!keys || n <= SDLK_RETURN || !keys[SDLK_RETURN] || (SDL_GetModState() & KMOD_ALT) == 0) return keys;
+  // Alt+Return switches between window and full screen; the game does not see that Return.
+  static std::vector<uint8_t> without_return;
+  without_return.assign(keys, keys + n);
+  without_return[SDLK_RETURN] = 0;
+  return without_return.data();
 }
 
 int32_t source_stick_open(int32_t index) { return stick(index) != nullptr; }

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "core/file_reading.h"
+#include "library/options_file.h"
 
 ScoresImage scores_image;
 OnlineImage online_image;
@@ -173,7 +174,7 @@ bool write_in_place(const char* path, const void* source, int32_t byte_count) {
 // A save killed before its rename leaves its temporary file behind.
 void remove_stray_temporaries() {
   char temporary[PATH_BUFFER];
-  for (const char* name : {SETTINGS_FILE_NAME, SCORES_FILE_NAME, ONLINE_FILE_NAME}) {
+  for (const char* name : {SETTINGS_FILE_NAME, SCORES_FILE_NAME, ONLINE_FILE_NAME, OPTIONS_FILE_NAME}) {
     if (temporary_name(temporary, name)) std::remove(temporary);
   }
 }
@@ -280,7 +281,8 @@ int save_all() {
   capture_settings();
   if (write_file(SETTINGS_FILE_NAME, &settings_image, SETTINGS_FILE_SIZE) != 0) return -1;
   if (save_online_if_changed() != 0) return -1;
-  return save_scores();
+  if (save_scores() != 0) return -1;
+  return save_options_file();
 }
 
 int find_score_entry(const char* title, const char* artist) {

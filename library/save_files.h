@@ -142,8 +142,9 @@ void load_save_files();
 int save_online_if_changed();
 
 // Settings, then online.dat when changed, then the scores file: a whole new image with the
-// dirty entries from memory and the others as the file holds them. 0 on success, -1 on the
-// first failure (what was not written stays marked in memory).
+// dirty entries from memory and the others as the file holds them; then the options file
+// (library/options_file.h). 0 on success, -1 on the first failure (what was not written stays
+// marked in memory).
 int save_all();
 
 // The used score entry of a song, by the first 32 bytes of title and artist; -1 if none.

@@ -58,12 +58,20 @@ void set_viewport(int x, int y, int width, int height);
 void clear_depth();
 void present_frame();
 
+// The window changed size and window_mapping holds its new mapping: the next frame is drawn
+// and shown at it. (A new window from set_video_mode goes through renderer_init instead.)
+void renderer_window_changed();
+
 // Extra SDL_SetVideoMode flags the backend's window needs (SDL_OPENGL for the OpenGL build).
 uint32_t renderer_window_flags();
 // 1 when the backend maps a vertex depth d to (65535 - d) * DEPTH_SCALE (Direct3D build),
 // 0 when it uses d * DEPTH_SCALE (OpenGL build). The 3D batch picks its depth values by it.
 int renderer_depth_reversed();
 
+// Both backends place the game's window (640 or 720 x 480) in the real window by
+// window_mapping (render/window_mapping.h): the OpenGL one draws at the window's resolution,
+// the Direct3D one at the game's and scales the frame at present.
+//
 // Copies the top-left width x height pixels of the frame drawn so far, the one present_frame
 // shows next (top row first, alpha 255), for tests and screenshots: call it after the frame's
 // last flush_batch. Returns 0, or -1 when not ready or the size exceeds the window.

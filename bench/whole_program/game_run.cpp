@@ -51,7 +51,7 @@ bool GameRun::start() {
     fs::create_directory_symlink(fs::absolute(song), songs_folder() / song.filename(), error);
     if (error) return fail("cannot link " + song.string());
   }
-  if (!xvfb_.start(options_.artefacts + "/xvfb.txt")) return fail("no Xvfb");
+  if (!xvfb_.start(options_.artefacts + "/xvfb.txt", options_.screen)) return fail("no Xvfb");
   // The disk driver writes one buffer per delay: a buffer's length in whole ms keeps it at real
   // time (a little fast).
   const AudioDevice device = device_for(options_.training_device);
@@ -72,11 +72,13 @@ bool GameRun::start() {
     env.push_back("STRUMDECK_FIRST_PRESENT_FILE=" + work_.file("first_present.txt"));
   }
   started_ns_ = monotonic_ns();
-  if (!game_.start(options_.program, {songs_folder().string() + "/"}, env, (work_.path / "run").string(),
-                   output_file()))
+  std::vector<std::string> args = options_.args;
+  args.push_back(songs_folder().string() + "/");
+  if (!game_.start(options_.program, args, env, (work_.path / "run").string(), output_file()))
     return fail("cannot start the program");
   if (!x_.open(xvfb_.name())) return fail("no X connection or no XTest");
   if (!x_.find_window(30000)) return fail("no window titled \"Strumdeck PC\"");
+  x_.read_picture_at(options_.picture);
   return true;
 }
 

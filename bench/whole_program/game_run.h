@@ -26,6 +26,9 @@ struct GameOptions {
   std::string lsan_options;                   // LSAN_OPTIONS, or ""
   std::string artefacts;                      // the program's output and kept screens go here
   std::vector<std::string> extra_env;         // NAME=VALUE added to the program's environment
+  std::string screen = "1024x768x24";         // the Xvfb screen
+  std::vector<std::string> args;              // before the songs folder, as "-scale", "2"
+  Rect picture{0, 0, 0, 0};                   // where the 640 x 480 picture lands, when scaled
 };
 
 class GameRun {

@@ -2,10 +2,11 @@
 // played by the scripted player: start-up to the first presented frame, CPU while the main
 // menu is shown, CPU per minute of play, frames per second and 20 ms ticks served and lost,
 // audio underruns and peak resident memory; printed as a Markdown table with the budgets.
-//   whole_program_bench [--quick] [--song FOLDER] [--program NAME] [--env NAME=VALUE]...
+//   whole_program_bench [--quick] [--song FOLDER] [--program NAME] [--env NAME=VALUE]... [--size 2|3|desktop]
 // --quick plays a short generated song and shortens the menu window; the default plays the
 // fixture song with the largest chart. --program measures one of the two only. Exits 1 when a
-// run could not be completed or the song was failed.
+// run could not be completed or the song was failed. --size runs the programs on a 1920 x 1080
+// screen with the window at that size (2x, 3x, or the desktop's full screen).
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -53,7 +54,22 @@ struct Mode {
   std::vector<std::string> env;
   int menu_seconds = 10;
   int extra_starts = 4;  // start-up samples besides the measured run's own
+  std::string size;      // --size: "" the 1x window on the usual screen
 };
+
+// The run's screen, the program's window size option and where its picture lands.
+void apply_size(const Mode& mode, GameOptions* o) {
+  if (mode.size.empty()) return;
+  o->screen = "1920x1080x24";
+  if (mode.size == "desktop") {
+    o->args = {"-desktop"};
+    o->picture = {240, 0, 1680, 1080};
+  } else {
+    const int k = mode.size[0] - '0';
+    o->args = {"-scale", mode.size};
+    o->picture = {0, 0, 640 * k, 480 * k};
+  }
+}
 
 void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
@@ -64,6 +80,7 @@ GameOptions options_for(const Program& p, const Mode& mode, const std::string& a
   o.first_present_probe = FIRST_PRESENT_PROBE;
   o.artefacts = artefacts;
   o.extra_env = mode.env;
+  apply_size(mode, &o);
   return o;
 }
 
@@ -205,8 +222,12 @@ int main(int argc, char** argv) {
       mode.program = argv[++i];
     } else if (std::strcmp(argv[i], "--env") == 0 && i + 1 < argc && std::strchr(argv[i + 1], '=')) {
       mode.env.push_back(argv[++i]);
+    } else if (std::strcmp(argv[i], "--size") == 0 && i + 1 < argc &&
+               (std::strcmp(argv[i + 1], "2") == 0 || std::strcmp(argv[i + 1], "3") == 0 ||
+                std::strcmp(argv[i + 1], "desktop") == 0)) {
+      mode.size = argv[++i];
     } else {
-      std::fprintf(stderr, "usage: %s [--quick] [--song FOLDER] [--program NAME] [--env NAME=VALUE]...\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--quick] [--song FOLDER] [--program NAME] [--env NAME=VALUE]... [--size 2|3|desktop]\n", argv[0]);
       return 2;
     }
   }
@@ -232,6 +253,7 @@ int main(int argc, char** argv) {
     }
   }
   std::printf("whole-program figures on %s%s", mode.song.filename().c_str(), mode.quick ? " (quick)" : "");
+  if (!mode.size.empty()) std::printf(", window size %s on a 1920 x 1080 screen", mode.size.c_str());
   for (const std::string& e : mode.env) std::printf(" %s", e.c_str());
   std::printf("\n\n");
   std::printf("| program | figure | measured | budget | |\n|---|---|---|---|---|\n");

@@ -177,6 +177,8 @@ struct IDirect3DDevice9 {
                                   const void* vertices, UINT stride) = 0;
   virtual HRESULT BeginScene() = 0;
   virtual HRESULT EndScene() = 0;
+  // dest: the window rectangle the back buffer is scaled into, the rest of the window black;
+  // null copies it to the window's origin pixel for pixel.
   virtual HRESULT Present(const RECT* source, const RECT* dest, HWND window,
                           const RGNDATA* dirty) = 0;
   virtual HRESULT SetViewport(const D3DVIEWPORT9* viewport) = 0;

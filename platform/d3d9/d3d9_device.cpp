@@ -6,8 +6,10 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "platform/d3d9/d3d9.h"
+#include "platform/d3d9/present_scale.h"
 #include "platform/d3d9/soft_raster.h"
 
 namespace {
@@ -171,6 +173,15 @@ struct SoftDevice final : IDirect3DDevice9 {
   DWORD fvf = 0;
   bool in_scene = false;
   D3DVIEWPORT9 viewport{};
+  FrameScaler scaler;            // Present's tables for the window's size
+  std::vector<uint32_t> scaled;  // the scaled frame, for a surface not in our pixel layout
+  // The surface and rectangle the bars were last painted for.
+  struct BarsPainted {
+    void* pixels;
+    int width, height, pitch;
+    LONG left, top, right, bottom;
+    bool operator==(const BarsPainted&) const = default;
+  } bars_painted{};
 
   ~SoftDevice() {
     if (stage_texture) stage_texture->Release();
@@ -311,33 +322,87 @@ struct SoftDevice final : IDirect3DDevice9 {
 
   HRESULT Present(const RECT* source, const RECT* dest, HWND window,
                   const RGNDATA* dirty) override {
-    if (source || dest || window || dirty || in_scene) return D3DERR_INVALIDCALL;
+    if (source || window || dirty || in_scene) return D3DERR_INVALIDCALL;
     SDL_Surface* screen = SDL_GetVideoSurface();
     if (!screen || (screen->format->BytesPerPixel != 2 && screen->format->BytesPerPixel != 4)) {
       return D3DERR_INVALIDCALL;
     }
+    if (dest && (dest->left < 0 || dest->top < 0 || dest->left >= dest->right ||
+                 dest->top >= dest->bottom || dest->right > screen->w || dest->bottom > screen->h)) {
+      return D3DERR_INVALIDCALL;
+    }
     if (SDL_MUSTLOCK(screen) && SDL_LockSurface(screen) < 0) return D3DERR_INVALIDCALL;
-    int width = std::min(screen->w, target.width);
-    int height = std::min(screen->h, target.height);
-    const SDL_PixelFormat& f = *screen->format;
-    bool same_layout = f.BytesPerPixel == 4 && f.Rshift == 16 && f.Gshift == 8 && f.Bshift == 0 &&
-                       f.Rloss == 0 && f.Gloss == 0 && f.Bloss == 0;
-    for (int y = 0; y < height; ++y) {
-      const uint32_t* in = target.colour + static_cast<size_t>(y) * target.width;
-      auto* row = static_cast<uint8_t*>(screen->pixels) + static_cast<size_t>(y) * screen->pitch;
-      if (same_layout) {
-        std::memcpy(row, in, static_cast<size_t>(width) * 4);
-      } else if (f.BytesPerPixel == 4) {
-        auto* out = reinterpret_cast<uint32_t*>(row);
-        for (int x = 0; x < width; ++x) out[x] = map_pixel(f, in[x]);
-      } else {
-        auto* out = reinterpret_cast<uint16_t*>(row);
-        for (int x = 0; x < width; ++x) out[x] = static_cast<uint16_t>(map_pixel(f, in[x]));
-      }
+    if (dest) {
+      present_scaled(*screen, *dest);
+    } else {
+      copy_rows(*screen, target.colour, target.width, std::min(screen->w, target.width),
+                std::min(screen->h, target.height), 0, 0);
     }
     if (SDL_MUSTLOCK(screen)) SDL_UnlockSurface(screen);
     SDL_Flip(screen);
     return D3D_OK;
+  }
+
+  // width x height pixels of rows `pitch` words apart into the surface at (x, y), converted to
+  // its pixel format.
+  static void copy_rows(SDL_Surface& screen, const uint32_t* pixels, int pitch, int width,
+                        int height, int x, int y) {
+    const SDL_PixelFormat& f = *screen.format;
+    bool same_layout = f.BytesPerPixel == 4 && f.Rshift == 16 && f.Gshift == 8 && f.Bshift == 0 &&
+                       f.Rloss == 0 && f.Gloss == 0 && f.Bloss == 0;
+    for (int r = 0; r < height; ++r) {
+      const uint32_t* in = pixels + static_cast<size_t>(r) * pitch;
+      auto* row = static_cast<uint8_t*>(screen.pixels) + static_cast<size_t>(y + r) * screen.pitch +
+                  static_cast<size_t>(x) * f.BytesPerPixel;
+      if (same_layout) {
+        std::memcpy(row, in, static_cast<size_t>(width) * 4);
+      } else if (f.BytesPerPixel == 4) {
+        auto* out = reinterpret_cast<uint32_t*>(row);
+        for (int i = 0; i < width; ++i) out[i] = map_pixel(f, in[i]);
+      } else {
+        auto* out = reinterpret_cast<uint16_t*>(row);
+        for (int i = 0; i < width; ++i) out[i] = static_cast<uint16_t>(map_pixel(f, in[i]));
+      }
+    }
+  }
+
+  // The back buffer scaled into dest, the rest of the surface black: the window shows nothing
+  // but the game. A surface of our own layout is written in place, any other through a copy.
+  void present_scaled(SDL_Surface& screen, const RECT& dest) {
+    const SDL_PixelFormat& f = *screen.format;
+    auto* base = static_cast<uint8_t*>(screen.pixels);
+    const size_t bpp = f.BytesPerPixel;
+    // The surface keeps its pixels from one present to the next (and a new one starts black),
+    // so the bars are painted only when the surface or the rectangle changes.
+    const BarsPainted now{screen.pixels, screen.w, screen.h, screen.pitch, dest.left, dest.top, dest.right, dest.bottom};
+    if (!(now == bars_painted)) paint_bars(screen, dest);
+    bars_painted = now;
+    const int width = dest.right - dest.left, height = dest.bottom - dest.top;
+    const ScaleImage image{target.colour, target.width, target.height, target.width};
+    bool same_layout = bpp == 4 && f.Rshift == 16 && f.Gshift == 8 && f.Bshift == 0 &&
+                       f.Rloss == 0 && f.Gloss == 0 && f.Bloss == 0 && screen.pitch % 4 == 0;
+    if (same_layout) {
+      auto* at = reinterpret_cast<uint32_t*>(base + static_cast<size_t>(dest.top) * screen.pitch) + dest.left;
+      scale_frame(scaler, image, {at, width, height, screen.pitch / 4});
+      return;
+    }
+    scaled.resize(static_cast<size_t>(width) * height);
+    scale_frame(scaler, image, {scaled.data(), width, height, width});
+    copy_rows(screen, scaled.data(), width, width, height, dest.left, dest.top);
+  }
+
+  static void paint_bars(SDL_Surface& screen, const RECT& dest) {
+    auto* base = static_cast<uint8_t*>(screen.pixels);
+    const size_t bpp = screen.format->BytesPerPixel;
+    for (int y = 0; y < screen.h; ++y) {
+      uint8_t* row = base + static_cast<size_t>(y) * screen.pitch;
+      if (y < dest.top || y >= dest.bottom) {
+        std::memset(row, 0, static_cast<size_t>(screen.w) * bpp);
+      } else {
+        std::memset(row, 0, static_cast<size_t>(dest.left) * bpp);
+        std::memset(row + static_cast<size_t>(dest.right) * bpp, 0, static_cast<size_t>(screen.w - dest.right) * bpp);
+      }
+    }
   }
 
   HRESULT SetViewport(const D3DVIEWPORT9* v) override {

@@ -1,5 +1,6 @@
 // The Direct3D 9 backend of the renderer contract: pre-transformed vertices batched in system
-// memory and drawn with DrawPrimitiveUP, the virtual screen placed by a per-vertex offset.
+// memory and drawn with DrawPrimitiveUP, the virtual screen placed by a per-vertex offset, and
+// the frame scaled into the window's picture at present.
 #include <SDL/SDL.h>
 #include <SDL/SDL_syswm.h>
 
@@ -11,6 +12,7 @@
 #include "render/frame_script.h"
 #include "render/renderer.h"
 #include "render/texture_slots.h"
+#include "render/window_mapping.h"
 
 namespace {
 
@@ -194,8 +196,10 @@ void renderer_init() {
   HWND window = nullptr;
   if (SDL_GetWMInfo(&info) > 0) window = reinterpret_cast<HWND>(info.info.x11.window);
   D3DPRESENT_PARAMETERS parameters{};
-  parameters.BackBufferWidth = static_cast<UINT>(screen->w);
-  parameters.BackBufferHeight = static_cast<UINT>(screen->h);
+  // The game's own window: a larger window gets the frame scaled at present.
+  const bool scaled = !mapping_is_identity(window_mapping);
+  parameters.BackBufferWidth = static_cast<UINT>(scaled ? window_mapping.game_width : screen->w);
+  parameters.BackBufferHeight = static_cast<UINT>(scaled ? window_mapping.game_height : screen->h);
   parameters.BackBufferCount = 1;
   parameters.MultiSampleType = D3DMULTISAMPLE_NONE;
   parameters.SwapEffect = D3DSWAPEFFECT_DISCARD;
@@ -216,8 +220,8 @@ void renderer_init() {
     return;
   }
   b.viewport = {0, 0, parameters.BackBufferWidth, parameters.BackBufferHeight, 0.0f, 1.0f};
-  b.frame_width = screen->w;
-  b.frame_height = screen->h;
+  b.frame_width = static_cast<int>(parameters.BackBufferWidth);
+  b.frame_height = static_cast<int>(parameters.BackBufferHeight);
   IDirect3DDevice9* d = b.device;
   d->SetTexture(0, nullptr);
   d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
@@ -441,8 +445,17 @@ void present_frame() {
     b.device->EndScene();
     b.scene_open = 0;
   }
-  b.device->Present(nullptr, nullptr, nullptr, nullptr);
+  if (mapping_is_identity(window_mapping)) {
+    b.device->Present(nullptr, nullptr, nullptr, nullptr);
+    return;
+  }
+  const PixelRect& p = window_mapping.picture;
+  const RECT dest{p.x, p.y, p.x + p.width, p.y + p.height};
+  b.device->Present(nullptr, &dest, nullptr, nullptr);
 }
+
+// The back buffer keeps the game's size; only the present's rectangle follows the window.
+void renderer_window_changed() { redraw_next_frame(); }
 
 uint32_t renderer_window_flags() { return 0; }
 int renderer_depth_reversed() { return 1; }

@@ -1,15 +1,18 @@
 // The OpenGL 1.1 backend of the renderer contract: immediate mode on the SDL 1.2 OpenGL window,
-// positions mapped to device coordinates through precomputed tables, and the image of the frame
-// before its first depth-tested call kept for the frames that repeat those calls.
+// positions mapped to device coordinates through precomputed tables and the viewport onto the
+// window's picture (drawn at the window's resolution), and the image of the frame before its
+// first depth-tested call kept for the frames that repeat those calls.
 #include <SDL/SDL.h>
 #include <SDL/SDL_opengl.h>
 
 #include <cstdint>
+#include <cstring>
 
 #include "render/frame_repeat.h"
 #include "render/frame_script.h"
 #include "render/renderer.h"
 #include "render/texture_slots.h"
+#include "render/window_mapping.h"
 
 namespace {
 
@@ -21,7 +24,7 @@ constexpr int KIND_STRIP = 3;
 constexpr int POSITION_TABLE_SIZE = 2048;
 // Positions -512..1535 index the tables directly; others wrap around.
 constexpr int POSITION_TABLE_BIAS = 512;
-// The frame image's texture: the widest window (720 x 480) fits.
+// The frame image's texture at the game's own window sizes; larger windows get their own size.
 constexpr int IMAGE_WIDTH = 1024;
 constexpr int IMAGE_HEIGHT = 512;
 
@@ -43,6 +46,8 @@ struct GlBackend {
   int cleared;          // a clear since the frame began
   int depth_written;    // a primitive drawn with the depth test on since the last clear
   int image_replacing;  // the held calls the image stands for are being applied: draw nothing
+  int image_width, image_height;  // the image texture's size
+  PixelRect viewport;   // the last set_viewport, in the game's window
 };
 
 GlBackend gl_backend;
@@ -119,6 +124,36 @@ void textured_rect(Colour32 colour, int x0, int y0, float u0, float v0, int x1, 
   close_primitive();
 }
 
+// The viewport in window pixels (OpenGL's rows count from the bottom). At the game's own size
+// the game's rectangle is passed as it is.
+void apply_viewport() {
+  const PixelRect& v = gl_backend.viewport;
+  if (mapping_is_identity(window_mapping)) {
+    glViewport(v.x, v.y, v.width, v.height);
+    return;
+  }
+  const PixelRect r = map_game_rect(window_mapping, v);
+  glViewport(r.x, window_mapping.window_height - r.y - r.height, r.width, r.height);
+}
+
+// A clear of the picture only, and of the bars around it to black, when there are bars.
+void clear_picture(GLbitfield buffers) {
+  if (mapping_is_identity(window_mapping)) {
+    glClear(buffers);
+    return;
+  }
+  GLfloat colour[4];
+  glGetFloatv(GL_COLOR_CLEAR_VALUE, colour);
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glClearColor(colour[0], colour[1], colour[2], colour[3]);
+  const PixelRect& p = window_mapping.picture;
+  glScissor(p.x, window_mapping.window_height - p.y - p.height, p.width, p.height);
+  glEnable(GL_SCISSOR_TEST);
+  glClear(buffers);
+  glDisable(GL_SCISSOR_TEST);
+}
+
 void note_clear() {
   gl_backend.cleared = 1;
   gl_backend.depth_written = 0;
@@ -132,7 +167,7 @@ void keep_frame_image() {
   const size_t at = frame_call_offset();
   const SDL_Surface* window = SDL_GetVideoSurface();
   if (at == NO_FRAME_OFFSET || frame_image_offset() != NO_FRAME_OFFSET || !b.cleared ||
-      b.depth_written || !window || window->w > IMAGE_WIDTH || window->h > IMAGE_HEIGHT) {
+      b.depth_written || !window || window->w > b.image_width || window->h > b.image_height) {
     return;
   }
   close_primitive();
@@ -166,8 +201,8 @@ void end_image_replacing() {
   glEnable(GL_TEXTURE_2D);
   glBindTexture(GL_TEXTURE_2D, b.image_texture);
   glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
-  const float u = static_cast<float>(window->w) / IMAGE_WIDTH;
-  const float v = static_cast<float>(window->h) / IMAGE_HEIGHT;
+  const float u = static_cast<float>(window->w) / b.image_width;
+  const float v = static_cast<float>(window->h) / b.image_height;
   glBegin(GL_QUADS);
   glTexCoord2f(0, 0);
   glVertex2f(-1, -1);
@@ -181,16 +216,35 @@ void end_image_replacing() {
   glPopAttrib();
 }
 
+// The smallest side of at least `need`: a power of two unless the library takes any size;
+// 0 past the library's largest texture (the frames are then drawn whole every time).
+int image_side(int need, int least) {
+  if (need <= least) return least;
+  GLint largest = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
+  const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+  int side = need;
+  if (!extensions || !std::strstr(extensions, "GL_ARB_texture_non_power_of_two")) {
+    side = least;
+    while (side < need) side *= 2;
+  }
+  return side <= largest ? side : 0;
+}
+
 void create_image_texture() {
   GlBackend& b = gl_backend;
+  b.image_width = image_side(window_mapping.window_width, IMAGE_WIDTH);
+  b.image_height = image_side(window_mapping.window_height, IMAGE_HEIGHT);
   glGenTextures(1, &b.image_texture);
   glBindTexture(GL_TEXTURE_2D, b.image_texture);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, IMAGE_WIDTH, IMAGE_HEIGHT, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-               nullptr);
+  if (b.image_width > 0 && b.image_height > 0) {
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, b.image_width, b.image_height, 0, GL_RGBA,
+                 GL_UNSIGNED_BYTE, nullptr);
+  }
   b.cleared = 0;
   b.depth_written = 0;
   b.image_replacing = 0;
@@ -295,7 +349,7 @@ void clear_screen(Colour32 colour) {
   glClearColor((colour & 255) / 255.0f, ((colour >> 8) & 255) / 255.0f,
                ((colour >> 16) & 255) / 255.0f, 1);
   glClearDepth(1);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  clear_picture(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   note_clear();
 }
 
@@ -305,7 +359,7 @@ void clear_background(Colour32 colour) {
   shade_model(0);
   const float* t = gl_backend.colour_table;
   glClearColor(t[colour & 255], t[(colour >> 8) & 255], t[(colour >> 16) & 255], 1);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  clear_picture(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   note_clear();
 }
 
@@ -415,7 +469,8 @@ void set_gamma(float scale) {
 
 void set_viewport(int x, int y, int width, int height) {
   if (hold_call<set_viewport>(x, y, width, height)) return;
-  glViewport(x, y, width, height);
+  gl_backend.viewport = {x, y, width, height};
+  apply_viewport();
 }
 
 void clear_depth() {
@@ -423,6 +478,15 @@ void clear_depth() {
   glClearDepth(1);
   glClear(GL_DEPTH_BUFFER_BIT);
   gl_backend.depth_written = 0;
+}
+
+void renderer_window_changed() {
+  close_primitive();
+  glDeleteTextures(1, &gl_backend.image_texture);
+  create_image_texture();
+  glBindTexture(GL_TEXTURE_2D, gl_backend.gl_texture_names[gl_backend.current_slot]);
+  apply_viewport();
+  redraw_next_frame();
 }
 
 void present_frame() {

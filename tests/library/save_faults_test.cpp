@@ -22,6 +22,7 @@
 #include "core/game_state.h"
 #include "frontend/main_menu.h"
 #include "frontend/results_screen.h"
+#include "library/options_file.h"
 #include "library/save_files.h"
 #include "library/song_library.h"
 #include "render/text.h"
@@ -286,7 +287,7 @@ TEST_F(SaveFaults, LockedFolderWithWritableFilesSavesInPlace) {
   const std::string here = std::filesystem::current_path().string();
   const bool as_root = geteuid() == 0;
   if (as_root) {
-    for (const char* name : {SETTINGS_FILE_NAME, SCORES_FILE_NAME, ONLINE_FILE_NAME})
+    for (const char* name : {SETTINGS_FILE_NAME, SCORES_FILE_NAME, ONLINE_FILE_NAME, OPTIONS_FILE_NAME})
       ASSERT_EQ(chown(name, NOBODY, NOBODY), 0);
   }
   ASSERT_EQ(chmod(here.c_str(), as_root ? 0755 : 0555), 0);

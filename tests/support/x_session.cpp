@@ -91,14 +91,14 @@ void Child::signal_and_reap(int signal) {
   pid_ = -1;
 }
 
-bool Xvfb::start(const std::string& log) {
+bool Xvfb::start(const std::string& log, const std::string& screen) {
   int fds[2];
   if (pipe(fds) != 0) return false;
   const std::string program = find_on_path("Xvfb");
   const bool started =
       !program.empty() && server_.start(program,
                                         {"-displayfd", std::to_string(fds[1]), "-screen", "0",
-                                         "1024x768x24", "-nolisten", "tcp", "-noreset"},
+                                         screen, "-nolisten", "tcp", "-noreset"},
                                         {"PATH=/usr/bin:/bin"}, "", log, fds[1]);
   ::close(fds[1]);
   std::string number;
@@ -173,6 +173,29 @@ void XSide::tap(unsigned long keysym, int hold_ms) {
 Capture XSide::capture() { return capture({0, 0, 1 << 16, 1 << 16}); }
 
 Capture XSide::capture(Rect area) {
+  if (picture_.x1 <= picture_.x0 || picture_.y1 <= picture_.y0) return capture_window(area);
+  const int width = picture_.x1 - picture_.x0, height = picture_.y1 - picture_.y0;
+  auto window_x = [&](int x) { return picture_.x0 + static_cast<int>((x + 0.5) * width / 640); };
+  auto window_y = [&](int y) { return picture_.y0 + static_cast<int>((y + 0.5) * height / 480); };
+  const int x0 = std::clamp(area.x0, 0, 640), y0 = std::clamp(area.y0, 0, 480);
+  const int x1 = std::clamp(area.x1, 0, 640), y1 = std::clamp(area.y1, 0, 480);
+  Capture s;
+  if (x1 <= x0 || y1 <= y0) return s;
+  const Capture window = capture_window({window_x(x0), window_y(y0), window_x(x1 - 1) + 1, window_y(y1 - 1) + 1});
+  if (window.empty() || window.width < picture_.x1 || window.height < picture_.y1) return s;
+  s.width = 640;
+  s.height = 480;
+  s.rgb.assign(640 * 480 * 3, 0);
+  for (int y = y0; y < y1; ++y) {
+    for (int x = x0; x < x1; ++x) {
+      const uint8_t* in = &window.rgb[(static_cast<size_t>(window_y(y)) * window.width + window_x(x)) * 3];
+      std::copy(in, in + 3, &s.rgb[(static_cast<size_t>(y) * 640 + x) * 3]);
+    }
+  }
+  return s;
+}
+
+Capture XSide::capture_window(Rect area) {
   Capture s;
   XWindowAttributes a;
   XImage* image = nullptr;

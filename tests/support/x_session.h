@@ -38,7 +38,8 @@ class Child {
 // Xvfb on a display number it picks itself (-displayfd), so parallel runs never share one.
 class Xvfb {
  public:
-  bool start(const std::string& log);
+  // screen: Xvfb's "WIDTHxHEIGHTxDEPTH".
+  bool start(const std::string& log, const std::string& screen = "1024x768x24");
   const std::string& name() const { return name_; }
 
  private:
@@ -90,9 +91,16 @@ class XSide {
   // Only the pixels inside area (the rest stays black): a small area costs the X server, and
   // with it the game's presents, far less than the whole window.
   Capture capture(Rect area);
+  // From now on captures read the game's 640 x 480 picture at picture (window pixels, end
+  // exclusive) in a larger window, nearest pixel, as if the window were 640 x 480; areas are
+  // in those 640 x 480 pixels. An empty rectangle reads the window as it is again.
+  void read_picture_at(Rect picture) { picture_ = picture; }
 
  private:
   bool locate();
+  Capture capture_window(Rect area);
+
+  Rect picture_{0, 0, 0, 0};
 
   _XDisplay* display_ = nullptr;
   int (*fake_key_)(_XDisplay*, unsigned int, int, unsigned long) = nullptr;

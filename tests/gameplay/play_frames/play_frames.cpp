@@ -2,12 +2,17 @@
 // SDL's disk audio driver and the perfect scripted player, and writes the frame drawn when
 // player 1 reaches a chosen chart row as a PPM file.
 //
-//   play_frames_<build> frame.ppm [--row N] [--song FOLDER]
+//   play_frames_<build> frame.ppm [--row N] [--song FOLDER] [--size 1|2|3|desktop] [--menu menu.ppm]
 //
 // Without --song it plays the generated demo song (captured by default at the row where its
 // sustained chord is held). It runs its own copy of the play loop up to the capture, then
-// leaves the song through the pause menu in the game's own loop.
+// leaves the song through the pause menu in the game's own loop. With --size the window opens
+// at that size and the frames written are the window's pixels as presented (read from the X
+// server), bars included; --menu also writes one main menu frame, shown before the song.
 #include <SDL/SDL.h>
+#include <SDL/SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,6 +28,10 @@
 #include "core/game_state.h"
 #include "core/play_sync.h"
 #include "core/startup.h"
+#include "core/window_size.h"
+#include "frontend/main_menu.h"
+#include "frontend/modal_frame.h"
+#include "library/options_file.h"
 #include "gameplay/neck_drawing.h"
 #include "platform/os_threads.h"
 #include "tests/gameplay/play_frames/autoplay.h"
@@ -39,7 +48,18 @@ struct Options {
   std::string frame_path;
   std::string song_folder;  // empty: the demo song
   int32_t row = DEMO_SONG_HELD_ROW;
+  int32_t size = -1;       // --size: the window size; -1 reads the game's 640 x 480 frame back
+  std::string menu_path;   // --menu: where the main menu frame goes
 };
+
+bool read_size(const std::string& value, int32_t* size) {
+  if (value == "desktop") {
+    *size = WINDOW_SIZE_DESKTOP;
+    return true;
+  }
+  *size = std::atoi(value.c_str());
+  return *size >= 1 && *size <= WINDOW_SIZE_MAX_SCALE;
+}
 
 bool read_options(int argc, char** argv, Options* options) {
   if (argc < 2) return false;
@@ -51,6 +71,10 @@ bool read_options(int argc, char** argv, Options* options) {
       options->row = std::atoi(argv[++i]);
     } else if (arg == "--song") {
       options->song_folder = argv[++i];
+    } else if (arg == "--size") {
+      if (!read_size(argv[++i], &options->size)) return false;
+    } else if (arg == "--menu") {
+      options->menu_path = argv[++i];
     } else {
       return false;
     }
@@ -73,6 +97,44 @@ bool capture_frame(const std::string& path) {
   image.pixels.resize(static_cast<size_t>(image.width) * image.height);
   return renderer_read_frame(image.pixels.data(), image.width, image.height) == 0 &&
          write_ppm(path.c_str(), image) == 0;
+}
+
+// The game window's pixels as the X server shows them, after the present.
+bool capture_window(const std::string& path) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  const SDL_Surface* screen = SDL_GetVideoSurface();
+  if (SDL_GetWMInfo(&info) <= 0 || !screen) return false;
+  info.info.x11.lock_func();
+  Display* display = info.info.x11.display;
+  XSync(display, False);
+  XImage* shot = XGetImage(display, info.info.x11.window, 0, 0, static_cast<unsigned>(screen->w),
+                           static_cast<unsigned>(screen->h), AllPlanes, ZPixmap);
+  FrameImage image;
+  if (shot) {
+    image.width = shot->width;
+    image.height = shot->height;
+    image.pixels.resize(static_cast<size_t>(image.width) * image.height);
+    for (int y = 0; y < image.height; ++y) {
+      for (int x = 0; x < image.width; ++x) {
+        const unsigned long p = XGetPixel(shot, x, y);
+        image.pixels[static_cast<size_t>(y) * image.width + x] =
+            0xFF000000u | ((p >> 16) & 0xFF) | (p & 0xFF00) | ((p & 0xFF) << 16);
+      }
+    }
+    XDestroyImage(shot);
+  }
+  info.info.x11.unlock_func();
+  return !image.pixels.empty() && write_ppm(path.c_str(), image) == 0;
+}
+
+// One main menu frame, presented twice (a repeated frame is not presented again, so the first
+// present is the one that counts), then the window's pixels.
+bool capture_menu(const std::string& path) {
+  MainMenu menu;
+  main_menu_frame(menu);
+  end_frame();
+  return capture_window(path);
 }
 
 // After the capture the scripted player leaves the song through the pause menu: Escape opens
@@ -102,7 +164,7 @@ void hold_animation_clocks(int32_t row) {
 
 // The play loop's offline path, with the frame read back once player 1 reaches row.
 // Returns 0 after the capture, 1 when the song ended first or the frame could not be written.
-int play_until_row(int32_t row, const std::string& path) {
+int play_until_row(int32_t row, const std::string& path, bool window) {
   while (session.play_state.load() == PLAY_STATE_PLAYING) {
     frame_flags = (frame_flags.load() & FRAME_ONLINE_WAIT) | FRAME_WAITING;
     WaitForSingleObject(frame_tick, INFINITE);
@@ -113,8 +175,9 @@ int play_until_row(int32_t row, const std::string& path) {
     if (players[0].chart_row.load() >= row - 1) hold_animation_clocks(row);
     draw_play_frame();
     bool due = players[0].chart_row.load() >= row;
-    bool written = due && capture_frame(path);
+    bool written = due && !window && capture_frame(path);
     show_play_frame();
+    if (due && window) written = capture_window(path);
     if (due) {
       std::printf("play_frames: row %d, fraction %d, play ticks %d, score %d, %d notes hit with %d strums\n",
                   players[0].chart_row.load(), players[0].chart_row_frac.load(),
@@ -132,12 +195,13 @@ int play_until_row(int32_t row, const std::string& path) {
 int main(int argc, char** argv) {
   Options options;
   if (!read_options(argc, argv, &options)) {
-    std::printf("usage: %s frame.ppm [--row N] [--song FOLDER]\n", argv[0]);
+    std::printf("usage: %s frame.ppm [--row N] [--song FOLDER] [--size 1|2|3|desktop] [--menu menu.ppm]\n", argv[0]);
     return 2;
   }
   // The program works in its own folder: the paths given are made absolute first.
   std::error_code error;
   std::string frame_path = std::filesystem::absolute(options.frame_path, error).string();
+  if (!options.menu_path.empty()) options.menu_path = std::filesystem::absolute(options.menu_path, error).string();
   TempFolder work;
   std::string song = options.song_folder.empty() ? std::string() : std::filesystem::absolute(options.song_folder, error).string();
   if (song.empty()) {
@@ -154,7 +218,12 @@ int main(int argc, char** argv) {
   scripted_input_reset();
   set_program_folders("./strumdeck");
   launch.realtime_priority = 0;
+  launch_window_size = options.size;
   start_program();
+  if (!options.menu_path.empty() && !capture_menu(options.menu_path)) {
+    std::printf("play_frames: cannot write the menu frame\n");
+    return 1;
+  }
 
   std::memcpy(requested_song.folder, song.c_str(), song.size() + 1);
   if (prepare_song({requested_song.folder, 0, DIFFICULTY_EXPERT, 4}) != 0) {
@@ -164,7 +233,7 @@ int main(int argc, char** argv) {
   select_requested_song();
   autoplay_start(0);
   begin_chosen_song();
-  int result = play_until_row(options.row, frame_path);
+  int result = play_until_row(options.row, frame_path, options.size >= 0);
   autoplay_stop();
   leave_through_pause_menu();
   finish_chosen_song();

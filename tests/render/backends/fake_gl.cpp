@@ -109,6 +109,21 @@ void glPixelTransferf(GLenum name, GLfloat value) {
 void glViewport(GLint x, GLint y, GLsizei width, GLsizei height) {
   record("glViewport", {double(x), double(y), double(width), double(height)});
 }
+void glScissor(GLint x, GLint y, GLsizei width, GLsizei height) {
+  record("glScissor", {double(x), double(y), double(width), double(height)});
+}
+void glGetFloatv(GLenum name, GLfloat* values) {
+  record("glGetFloatv", {double(name)});
+  if (name == GL_COLOR_CLEAR_VALUE) values[0] = values[1] = values[2] = values[3] = 0;
+}
+void glGetIntegerv(GLenum name, GLint* values) {
+  record("glGetIntegerv", {double(name)});
+  values[0] = 4096;
+}
+const GLubyte* glGetString(GLenum name) {
+  record("glGetString", {double(name)});
+  return reinterpret_cast<const GLubyte*>("");
+}
 void glReadBuffer(GLenum mode) { record("glReadBuffer", {double(mode)}); }
 void glCopyTexSubImage2D(GLenum target, GLint level, GLint x_offset, GLint y_offset, GLint x,
                          GLint y, GLsizei width, GLsizei height) {

@@ -1,0 +1,156 @@
+// Opening the window at its size, resizing it and Alt+Return.
+#include "core/window_size.h"
+
+#include <SDL/SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/startup.h"
+#include "frontend/video_options.h"
+#include "library/options_file.h"
+#include "render/renderer.h"
+#include "render/window_mapping.h"
+
+int32_t window_size_now = 1;
+SharedWord window_resize_request{0};
+
+namespace {
+
+constexpr int LARGEST_WINDOW_SIDE = 16384;
+
+ScreenSize desktop{0, 0};
+bool return_was_down = false;  // Return with Alt at the last poll
+
+bool full_screen_asked() {
+  return (settings.video_flags & 2) != 0 || window_size_now == WINDOW_SIZE_DESKTOP;
+}
+
+uint32_t window_flags() { return SDL_HWSURFACE | renderer_window_flags(); }
+
+// The mode switch of old: the game's own size in full screen, 32 then 16 bits.
+bool try_display_mode(int mode) {
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  const int width = window_width(mode);
+  uint32_t flags = window_flags();
+  if (mode < 2) {
+    if (SDL_SetVideoMode(width, 480, 0, flags | SDL_RESIZABLE)) return true;
+    std::puts("SetVideoMode failed!");
+    std::exit(1);
+  }
+  flags |= SDL_FULLSCREEN | SDL_NOFRAME;
+  return SDL_SetVideoMode(width, 480, 32, flags) || SDL_SetVideoMode(width, 480, 16, flags);
+}
+
+// Borderless at the desktop's origin and size: no change of display mode.
+bool open_desktop_window() {
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  setenv("SDL_VIDEO_WINDOW_POS", "0,0", 1);
+  const bool opened = SDL_SetVideoMode(desktop.width, desktop.height, 0, window_flags() | SDL_NOFRAME) != nullptr;
+  unsetenv("SDL_VIDEO_WINDOW_POS");
+  return opened;
+}
+
+void open_scaled_window(int scale) {
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  const int width = window_width(settings.video_flags) * scale;
+  if (SDL_SetVideoMode(width, 480 * scale, 0, window_flags() | SDL_RESIZABLE)) return;
+  std::puts("SetVideoMode failed!");
+  std::exit(1);
+}
+
+void map_to_surface() {
+  const SDL_Surface* screen = SDL_GetVideoSurface();
+  window_mapping = map_window(screen->w, screen->h, window_width(settings.video_flags), 480);
+}
+
+void measure_desktop() {
+  const SDL_VideoInfo* info = SDL_GetVideoInfo();
+  desktop = info ? ScreenSize{info->current_w, info->current_h} : ScreenSize{0, 0};
+}
+
+void apply_resize(uint32_t packed) {
+  SDL_Surface* screen = SDL_GetVideoSurface();
+  const int width = static_cast<int>(packed >> 16), height = static_cast<int>(packed & 0xFFFF);
+  if (!screen || (screen->flags & SDL_RESIZABLE) == 0 || width < 1 || height < 1 ||
+      (width == screen->w && height == screen->h)) {
+    return;
+  }
+  if (!SDL_SetVideoMode(width, height, 0, window_flags() | SDL_RESIZABLE)) {
+    std::puts("SetVideoMode failed!");
+    std::exit(1);
+  }
+  map_to_surface();
+  renderer_window_changed();
+}
+
+// From full screen to the largest window of whole multiples that fits; from a window to full
+// screen.
+void switch_full_screen() {
+  if (full_screen_asked()) {
+    settings.video_flags &= ~2;
+    if (window_size_now == WINDOW_SIZE_DESKTOP)
+      window_size_now = largest_fitting_scale(desktop, window_width(settings.video_flags));
+  } else {
+    settings.video_flags |= 2;
+  }
+  reopen_window_in_menus();
+}
+
+bool alt_return_down() {
+  int count = 0;
+  const uint8_t* keys = SDL_GetKeyState(&count);
+  return keys && SDLK_RETURN < count && keys[SDLK_RETURN] && (SDL_GetModState() & KMOD_ALT) != 0;
+}
+
+}  // namespace
+
+int32_t largest_fitting_scale(ScreenSize screen, int game_width) {
+  for (int32_t scale = WINDOW_SIZE_MAX_SCALE; scale > 1; --scale) {
+    if (game_width * scale <= screen.width && 480 * scale <= screen.height) return scale;
+  }
+  return 1;
+}
+
+int32_t fitting_window_size(int32_t asked, ScreenSize screen, int game_width) {
+  if (asked == WINDOW_SIZE_DESKTOP) return asked;
+  const int32_t largest = largest_fitting_scale(screen, game_width);
+  return asked > largest ? largest : asked < 1 ? 1 : asked;
+}
+
+bool desktop_holds_game(ScreenSize screen, int game_width) {
+  return screen.width >= game_width && screen.height >= 480 && screen.width <= LARGEST_WINDOW_SIDE &&
+         screen.height <= LARGEST_WINDOW_SIDE;
+}
+
+ScreenSize desktop_size() { return desktop; }
+
+void open_game_window() {
+  measure_desktop();
+  if (settings.video_flags < 0 || settings.video_flags > 3) settings.video_flags = 0;
+  const int game_width = window_width(settings.video_flags);
+  window_resize_request = 0;
+  if (full_screen_asked() && desktop_holds_game(desktop, game_width) && open_desktop_window()) {
+    map_to_surface();
+    return;
+  }
+  if (window_size_now == WINDOW_SIZE_DESKTOP || (settings.video_flags & 2) == 0) {
+    const int32_t size = fitting_window_size(window_size_now, desktop, game_width);
+    open_scaled_window(size == WINDOW_SIZE_DESKTOP ? 1 : size);
+  } else {
+    while (!try_display_mode(settings.video_flags)) settings.video_flags = (settings.video_flags + 1) & 3;
+  }
+  map_to_surface();
+}
+
+void follow_window_changes(bool song_loaded) {
+  const uint32_t packed = static_cast<uint32_t>(window_resize_request.exchange(0));
+  if (packed != 0) apply_resize(packed);
+  const bool down = alt_return_down();
+  const bool pressed = down && !return_was_down;
+  return_was_down = down;
+  if (pressed && !song_loaded) switch_full_screen();
+}

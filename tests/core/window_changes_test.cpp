@@ -1,0 +1,115 @@
+// Both programs on a 1920 x 1080 screen: a resize of the window by the window system changes
+// the picture's size, and Alt+Return switches to a full screen of the desktop's size and back.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/temp_folder.h"
+#include "tests/support/x_session.h"
+
+namespace {
+
+constexpr unsigned long KEY_ALT = 0xFFE9;     // XK_Alt_L
+constexpr unsigned long KEY_RETURN = 0xFF0D;  // XK_Return
+
+// The columns left of x0 and from x1 on are black, and so are the rows above y0 and from y1 on.
+bool bars_black(const Capture& c, int x0, int x1, int y0, int y1) {
+  const Rgb black{0, 0, 0};
+  const int outside = c.count({0, 0, x0, c.height}, black) + c.count({x1, 0, c.width, c.height}, black) +
+                      c.count({x0, 0, x1, y0}, black) + c.count({x0, y1, x1, c.height}, black);
+  const int area = c.width * c.height - (x1 - x0) * (y1 - y0);
+  return outside == area;
+}
+
+// The picture fills x0..x1, y0..y1: something drawn near each of its edges.
+bool picture_fills(const Capture& c, int x0, int x1, int y0, int y1) {
+  const Rgb black{0, 0, 0};
+  const int band = 8;
+  for (Rect r : {Rect{x0, y0, x0 + band, y1}, Rect{x1 - band, y0, x1, y1}, Rect{x0, y0, x1, y0 + band},
+                 Rect{x0, y1 - band, x1, y1}}) {
+    if (c.count(r, black) == (r.x1 - r.x0) * (r.y1 - r.y0)) return false;
+  }
+  return true;
+}
+
+// Captures until the window is width x height with the picture in x0..x1, y0..y1 and black
+// around it, or the time is up; the last capture.
+Capture wait_for_picture(XSide& x, int width, int height, Rect picture, int timeout_ms) {
+  Capture c;
+  for (int waited = 0; waited < timeout_ms; waited += 100) {
+    c = x.capture();
+    if (c.width == width && c.height == height && bars_black(c, picture.x0, picture.x1, picture.y0, picture.y1) &&
+        picture_fills(c, picture.x0, picture.x1, picture.y0, picture.y1)) {
+      return c;
+    }
+    usleep(100000);
+  }
+  return c;
+}
+
+void alt_return(XSide& x) {
+  x.key(KEY_ALT, true);
+  usleep(60000);
+  x.tap(KEY_RETURN);
+  x.key(KEY_ALT, false);
+}
+
+class WindowChanges : public testing::TestWithParam<const char*> {
+ protected:
+  // The window is replaced at each mode change: requests on the old one fail harmlessly.
+  static void SetUpTestSuite() { ignore_x_errors(); }
+};
+
+TEST_P(WindowChanges, ResizeAndAltReturn) {
+  TempFolder work;
+  Xvfb display;
+  ASSERT_TRUE(display.start(work.file("xvfb.log"), "1920x1080x24"));
+  Child program;
+  const std::string path = std::string(STRUMDECK_BINARY_DIR) + "/" + GetParam();
+  ASSERT_TRUE(program.start(path, {"-normal"},
+                            {"DISPLAY=" + display.name(), "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
+                             "PATH=/usr/bin:/bin"},
+                            work.path.string(), work.file("program.log")));
+  XSide x;
+  ASSERT_TRUE(x.open(display.name()));
+  ASSERT_TRUE(x.find_window(10000));
+  Capture c = wait_for_picture(x, 640, 480, {0, 0, 640, 480}, 10000);
+  ASSERT_EQ(c.width, 640);
+
+  // 1000 x 600 holds the 4:3 picture at 800 x 600, 100 pixels in from either side.
+  Child resize;
+  ASSERT_TRUE(resize.start("/usr/bin/xdotool", {"search", "--name", "Strumdeck PC", "windowsize", "1000", "600"},
+                           {"DISPLAY=" + display.name()}, "", work.file("xdotool.log")));
+  EXPECT_EQ(resize.wait_exit(5000), 0);
+  c = wait_for_picture(x, 1000, 600, {100, 0, 900, 600}, 5000);
+  ASSERT_EQ(c.width, 1000);
+  ASSERT_EQ(c.height, 600);
+  EXPECT_TRUE(bars_black(c, 100, 900, 0, 600));
+  EXPECT_TRUE(picture_fills(c, 100, 900, 0, 600));
+
+  // Full screen: the desktop's size, the picture 1440 x 1080 in the middle.
+  alt_return(x);
+  ASSERT_TRUE(x.find_window(10000));
+  c = wait_for_picture(x, 1920, 1080, {240, 0, 1680, 1080}, 10000);
+  ASSERT_EQ(c.width, 1920);
+  ASSERT_EQ(c.height, 1080);
+  EXPECT_TRUE(bars_black(c, 240, 1680, 0, 1080));
+  EXPECT_TRUE(picture_fills(c, 240, 1680, 0, 1080));
+
+  // And back to the window at 1x.
+  usleep(300000);
+  alt_return(x);
+  ASSERT_TRUE(x.find_window(10000));
+  c = wait_for_picture(x, 640, 480, {0, 0, 640, 480}, 10000);
+  EXPECT_EQ(c.width, 640);
+  EXPECT_EQ(c.height, 480);
+  EXPECT_TRUE(picture_fills(c, 0, 640, 0, 480));
+  program.signal_and_reap(SIGTERM);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothPrograms, WindowChanges, testing::Values("strumdeck-gl", "strumdeck-d3d"));
+
+}  // namespace
