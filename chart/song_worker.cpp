@@ -28,6 +28,7 @@
 
 SharedWord loading_busy{0};
 SharedWord tracks_closing{0};
+SharedWord band_sources{0};
 SongTrack song_tracks[TRACK_COUNT];
 char play_song_folder[SONG_FOLDER_SIZE];
 
@@ -176,6 +177,7 @@ void close_decoders() {
     d.open = 0;
   }
   worker.band_count = 0;
+  band_sources = 0;
   loading_busy = 0;
 }
 
@@ -534,6 +536,7 @@ void run_song() {
     t.ended = 0;
   }
   for (int32_t i = 0; i < worker.band_count; ++i) worker.band[i].decoded = {};
+  band_sources = worker.band_count;
   worker.preroll = worker.decoders[0].rate * PREROLL_SECONDS_VALUES;
   worker.tracks_left = INT_MAX;
   worker.chunk_size = 0;
@@ -541,11 +544,6 @@ void run_song() {
   close_song(play_loop());
 }
 
-}  // namespace
-
-int32_t band_sources_open() { return worker.band_count; }
-
-namespace {
 
 int32_t effect_volume(int32_t full) {
   return static_cast<int32_t>(std::clamp<int64_t>(int64_t{settings.effects_volume} * full / 100, 0, 32767));

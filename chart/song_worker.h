@@ -29,8 +29,8 @@ constexpr const char* STEM_FILES[STEM_COUNT] = {"drums.ogg",  "drums_1.ogg", "dr
                                                 "keys.ogg",   "vocals.ogg",  "crowd.ogg"};
 
 // What track 2 is summed from while a song plays: song.ogg (when present) and the stems that
-// opened. 0 when track 2 is a single file as the tracks table gives it. Worker thread.
-int32_t band_sources_open();
+// opened; 0 when track 2 is a single file as the tracks table gives it. Written by the worker.
+extern SharedWord band_sources;
 
 extern SharedWord loading_busy;    // worker: 1 while it reads files itself or opens or closes decoders
 extern SharedWord tracks_closing;  // worker: 1 while it closes the decoders at the end of a song
