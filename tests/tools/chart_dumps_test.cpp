@@ -123,6 +123,14 @@ TEST(ChartDumps, DemoSongsWithoutNamesReadAsRecorded) {
   expect_recorded(by_position);
 }
 
+// The band-split demo song is the shuffle's arrangement with its tracks named and reordered
+// among a drum track (on the EXPERT range) and text tracks: it reads as the shuffle does.
+TEST(ChartDumps, NamedTracksReadAsTheSameChartsByPosition) {
+  const std::string demo = STRUMDECK_DEMO_SONGS_DIR;
+  EXPECT_EQ(dump_digest(demo + "/named_tracks_shuffle/notes.mid"), dump_digest(demo + "/open_road_shuffle/notes.mid"));
+  EXPECT_NE(file_digest(demo + "/named_tracks_shuffle/notes.mid"), file_digest(demo + "/open_road_shuffle/notes.mid"));
+}
+
 TEST(ChartDumps, FixtureSongsReadAsRecorded) {
   const std::vector<std::string> paths = charts_below(STRUMDECK_SOURCE_DIR "/../shared/fixtures/songs");
   if (paths.empty()) GTEST_SKIP() << "fixture songs not present";
