@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -135,6 +136,54 @@ TEST(ChartDumps, FixtureSongsReadAsRecorded) {
   const std::vector<std::string> paths = charts_below(STRUMDECK_SOURCE_DIR "/../shared/fixtures/songs");
   if (paths.empty()) GTEST_SKIP() << "fixture songs not present";
   expect_recorded(paths);
+}
+
+// A fixture song's chart made over by hand as other games lay it out: its one track (tempo map
+// and lead) named "PART GUITAR", with a drum track of EASY and EXPERT notes and a text track
+// after it. It reads as the fixture does, every part and style: by position the drum track
+// would be a second lead.
+TEST(ChartDumps, FixtureSongWithNamedTracksReadsAsItDid) {
+  const std::vector<std::string> paths = charts_below(STRUMDECK_SOURCE_DIR "/../shared/fixtures/songs");
+  if (paths.empty()) GTEST_SKIP() << "fixture songs not present";
+  std::ifstream in(paths.front(), std::ios::binary);
+  std::vector<uint8_t> file{std::istreambuf_iterator<char>(in), {}};
+  ASSERT_GT(file.size(), 22u);
+  const auto be32 = [&](size_t at) {
+    return (uint32_t(file[at]) << 24) | (uint32_t(file[at + 1]) << 16) | (uint32_t(file[at + 2]) << 8) | file[at + 3];
+  };
+  const size_t track = 8 + be32(4);
+  ASSERT_EQ(std::memcmp(file.data() + track, "MTrk", 4), 0);
+  const uint32_t length = be32(track + 4);
+  ASSERT_LE(track + 8 + length, file.size());
+  const std::string name = "PART GUITAR";
+  std::vector<uint8_t> out(file.begin(), file.begin() + std::ptrdiff_t(track));
+  out[10] = 0;
+  out[11] = 3;  // three tracks
+  const uint32_t renamed = length + 4 + uint32_t(name.size());
+  out.insert(out.end(), {'M', 'T', 'r', 'k', uint8_t(renamed >> 24), uint8_t(renamed >> 16), uint8_t(renamed >> 8),
+                         uint8_t(renamed), 0x00, 0xFF, 0x03, uint8_t(name.size())});
+  out.insert(out.end(), name.begin(), name.end());
+  out.insert(out.end(), file.begin() + std::ptrdiff_t(track + 8), file.begin() + std::ptrdiff_t(track + 8 + length));
+  std::vector<uint8_t> drums = {0x00, 0xFF, 0x03, 10, 'P', 'A', 'R', 'T', ' ', 'D', 'R', 'U', 'M', 'S'};
+  for (uint8_t fret = 0; fret < 5; ++fret) {
+    drums.insert(drums.end(), {0x83, 0x60, 0x90, uint8_t(96 + fret), 100, 0x60, 0x80, uint8_t(96 + fret), 0});
+    drums.insert(drums.end(), {0x00, 0x90, uint8_t(60 + fret), 100, 0x60, 0x80, uint8_t(60 + fret), 0});
+  }
+  const std::vector<uint8_t> events = {0x00, 0xFF, 0x03, 6, 'E', 'V', 'E', 'N', 'T', 'S', 0x00, 0xFF, 0x01, 5, '[', 'e', 'n', 'd', ']'};
+  for (std::vector<uint8_t> data : {drums, events}) {
+    data.insert(data.end(), {0x00, 0xFF, 0x2F, 0x00});
+    const uint32_t n = uint32_t(data.size());
+    out.insert(out.end(), {'M', 'T', 'r', 'k', uint8_t(n >> 24), uint8_t(n >> 16), uint8_t(n >> 8), uint8_t(n)});
+    out.insert(out.end(), data.begin(), data.end());
+  }
+  const fs::path made = fs::temp_directory_path() / ("strumdeck-named-fixture-" + std::to_string(getpid()) + ".mid");
+  {
+    std::ofstream write(made, std::ios::binary);
+    write.write(reinterpret_cast<const char*>(out.data()), std::streamsize(out.size()));
+  }
+  EXPECT_EQ(dump_digest(made.string()), dump_digest(paths.front()));
+  std::error_code ignored;
+  fs::remove(made, ignored);
 }
 
 }  // namespace
