@@ -6,11 +6,15 @@
 #include "core/game_state.h"
 #include "platform/os_threads.h"
 
-constexpr int STREAM_COUNT = 4;
+// Streams 0..2 carry the three tracks, 3 is spare, and STEM_STREAM_FIRST on carry the band's
+// extra stems (one each), so the largest song holds 12 buffers of 512 KB while it plays.
+constexpr int STEM_STREAM_FIRST = 4;
+constexpr int STEM_STREAM_COUNT = 9;
+constexpr int STREAM_COUNT = STEM_STREAM_FIRST + STEM_STREAM_COUNT;
 constexpr int32_t STREAM_BLOCK = 262144;                  // bytes per half
 constexpr int32_t STREAM_BUFFER_BYTES = 2 * STREAM_BLOCK;  // both halves
 constexpr intptr_t STREAM_HANDLE_BASE = 1638;             // datasource of stream i is 1638 + i
-constexpr int STREAM_HANDLE_COUNT = 3;                    // streams 0..2 are given to the decoder
+constexpr int STREAM_HANDLE_COUNT = STREAM_COUNT;         // every stream may be given to the decoder
 
 constexpr int32_t STREAM_MEMORY = 0;     // the whole data is in the buffer, seeks allowed
 constexpr int32_t STREAM_OPENING = 1;    // first block loaded, decoders opening, no seeking
@@ -43,7 +47,7 @@ extern TrackStream track_streams[STREAM_COUNT];
 extern SharedWord stream_mode;     // STREAM_MEMORY/OPENING/STREAMING; written by the song loading worker, and by the main thread in prime_decoders between songs
 extern SharedWord reader_running;  // 1 while the disk reader must run; start-up sets it, shutdown clears it
 
-// The datasource the decoder gets for stream index (0..2).
+// The datasource the decoder gets for stream index (0..STREAM_COUNT - 1).
 void* stream_handle(int32_t index);
 
 // Empties every stream: waits out a block read in progress, closes its file and frees its buffer.
@@ -64,10 +68,10 @@ int32_t stream_seek(void* source, int32_t offset, int32_t whence);          // 0
 int32_t stream_close(void* source);                                        // 0, or fclose's result
 int32_t stream_tell(void* source);                                         // position, or -1
 
-// One pass of the disk reader over the four streams: at most one block per stream.
+// One pass of the disk reader over the streams: at most one block per stream.
 void stream_reader_pass();
 
-// Clears the four streams and starts the disk reader thread (256 KB stack, a pass every
+// Clears the streams and starts the disk reader thread (256 KB stack, a pass every
 // 25 ms while streaming). Returns 0, or -1 when the thread cannot be created.
 int32_t start_stream_reader();
 // Clears reader_running and waits up to wait_ms (INFINITE: no limit) for the thread to end

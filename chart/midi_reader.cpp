@@ -1,10 +1,12 @@
-// Reads notes.mid into chart rows: file image, header and track chunks, time merge, note events.
+// Reads notes.mid into chart rows: file image, header and track chunks (by position or by
+// instrument name), time merge, note events.
 #include "chart/midi_reader.h"
 
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "chart/chart.h"
 
@@ -17,6 +19,11 @@ MidiWork midi_work{};
 namespace {
 
 constexpr int32_t MIDI_TRACKS = 3;  // tempo map / lead, lead, rhythm or player 2
+// What a track's notes are read as. By position a track's role is its slot (0, 1, 2); a file
+// that names its instruments may leave the tempo track's notes unread.
+constexpr int32_t ROLE_NONE = -1;
+constexpr int32_t ROLE_LEAD = 1;
+constexpr int32_t ROLE_RHYTHM = 2;
 constexpr int32_t TRACK_FINISHED = 0;
 constexpr int32_t TRACK_NEEDS_DELTA = 1;
 constexpr int32_t TRACK_PENDING = 2;
@@ -44,7 +51,33 @@ struct MidiTrack {
   uint64_t last_tick;  // tick of the last timed point
   double acc_ms;       // time of the last timed point
   uint8_t running_status;
+  int32_t role;
   int32_t note_start_ms[FRET_COUNT];
+};
+
+// Instrument names of files made for games that keep every instrument in one file; the first
+// track of each name counts. The lead is PART GUITAR, else T1 GEMS (the oldest files); the
+// rhythm part is PART RHYTHM, else PART BASS.
+enum NamedPart { NAMED_GUITAR, NAMED_T1_GEMS, NAMED_RHYTHM, NAMED_BASS, NAMED_PARTS };
+constexpr std::string_view PART_NAMES[NAMED_PARTS] = {"PART GUITAR", "T1 GEMS", "PART RHYTHM",
+                                                      "PART BASS"};
+constexpr std::string_view INSTRUMENT_PREFIX = "PART ";  // PART DRUMS, PART VOCALS, ...
+
+struct ChunkSpan {
+  size_t pos;
+  size_t end;
+};
+
+enum EventKind { EVENT_OTHER, EVENT_NOTE, EVENT_META };
+
+// One decoded event; body points into the file image.
+struct TrackEvent {
+  EventKind kind;
+  uint8_t note;
+  bool start;
+  uint8_t meta_type;
+  const uint8_t* body;
+  uint32_t length;
 };
 
 struct MidiParse {
@@ -114,18 +147,19 @@ void retime_tracks(MidiParse& m, uint64_t f, double now_ms) {
 }
 
 void note_event(MidiParse& m, int32_t k, uint8_t note, bool start, double now_ms) {
+  MidiTrack& t = m.tracks[k];
+  if (t.role == ROLE_NONE) return;
   if (m.difficulty_bit == MIDI_SCAN) {
     if (!start || note < EASY_BASE_NOTE) return;
     int32_t range = (note - EASY_BASE_NOTE) / NOTES_PER_OCTAVE;
     if (range >= SCAN_RANGES || (note - EASY_BASE_NOTE) % NOTES_PER_OCTAVE >= FRET_COUNT) return;
     int32_t bit = 1 << range;
-    chart_part_mask |= k == 2 ? bit << MIDI_SCAN_RHYTHM_SHIFT : bit;
+    chart_part_mask |= t.role == ROLE_RHYTHM ? bit << MIDI_SCAN_RHYTHM_SHIFT : bit;
     return;
   }
   if (note < m.base_note || note >= m.base_note + FRET_COUNT) return;
   int32_t f = note - m.base_note;
   int32_t now = time_to_ms(now_ms);
-  MidiTrack& t = m.tracks[k];
   if (start) {
     t.note_start_ms[f] = now;
     return;
@@ -136,38 +170,37 @@ void note_event(MidiParse& m, int32_t k, uint8_t note, bool start, double now_ms
   if (start_ms == NO_START) return;
   t.note_start_ms[f] = NO_START;
   int32_t player = 0;
-  if (k == 2 && m.two_players) {
+  if (t.role == ROLE_RHYTHM && m.two_players) {
     if (!m.cooperative) return;
     player = 1;
   }
   add_note(player, f + 1, start_ms, now - start_ms, m.tempo_us);
 }
 
-bool meta_event(MidiParse& m, int32_t k, uint64_t f, double now_ms) {
-  MidiTrack& t = m.tracks[k];
-  uint8_t type;
-  uint32_t length;
-  if (!read_byte(m, t, type) || !read_vlq(m, t, length)) return false;
-  if (length > t.end - t.pos) return false;
-  const uint8_t* body = m.data + t.pos;
-  t.pos += length;
-  if (type == 0x2F) return false;  // end of track
-  if (type == 0x51 && length >= 3) {
+void meta_event(MidiParse& m, const TrackEvent& e, uint64_t f, double now_ms) {
+  if (e.meta_type == 0x51 && e.length >= 3) {
     retime_tracks(m, f, now_ms);
-    m.tempo_us = (uint32_t(body[0]) << 16) | (uint32_t(body[1]) << 8) | body[2];
-  } else if (type == 0x58 && length >= 3) {
+    m.tempo_us = (uint32_t(e.body[0]) << 16) | (uint32_t(e.body[1]) << 8) | e.body[2];
+  } else if (e.meta_type == 0x58 && e.length >= 3) {
     retime_tracks(m, f, now_ms);
-    m.clocks_per_click = body[2];
+    m.clocks_per_click = e.body[2];
   }
-  return true;
 }
 
-// Handles the event at the track's position; false when the track ends here.
-bool handle_event(MidiParse& m, int32_t k, uint64_t f, double now_ms) {
-  MidiTrack& t = m.tracks[k];
+// Decodes the event at the track's position; false when the track ends here (its end event,
+// or data cut short).
+bool read_event(const MidiParse& m, MidiTrack& t, TrackEvent& e) {
+  e.kind = EVENT_OTHER;
   uint8_t b;
   if (!read_byte(m, t, b)) return false;
-  if (b == 0xFF) return meta_event(m, k, f, now_ms);
+  if (b == 0xFF) {
+    if (!read_byte(m, t, e.meta_type) || !read_vlq(m, t, e.length)) return false;
+    if (e.length > t.end - t.pos) return false;
+    e.body = m.data + t.pos;
+    t.pos += e.length;
+    e.kind = EVENT_META;
+    return e.meta_type != 0x2F;  // end of track
+  }
   if (b == 0xF0 || b == 0xF7) {
     uint32_t length;
     return read_vlq(m, t, length) && skip_bytes(t, length);
@@ -190,7 +223,9 @@ bool handle_event(MidiParse& m, int32_t k, uint64_t f, double now_ms) {
     case 0x9: {
       uint8_t velocity;
       if (!read_byte(m, t, velocity)) return false;
-      note_event(m, k, data1, (status >> 4) == 0x9 && velocity > 0, now_ms);
+      e.kind = EVENT_NOTE;
+      e.note = data1;
+      e.start = (status >> 4) == 0x9 && velocity > 0;
       return true;
     }
     case 0xA:
@@ -202,6 +237,15 @@ bool handle_event(MidiParse& m, int32_t k, uint64_t f, double now_ms) {
   }
 }
 
+// Handles the event at the track's position; false when the track ends here.
+bool handle_event(MidiParse& m, int32_t k, uint64_t f, double now_ms) {
+  TrackEvent e;
+  if (!read_event(m, m.tracks[k], e)) return false;
+  if (e.kind == EVENT_NOTE) note_event(m, k, e.note, e.start, now_ms);
+  if (e.kind == EVENT_META) meta_event(m, e, f, now_ms);
+  return true;
+}
+
 bool track_is_read(int32_t k, int32_t difficulty_bit, int32_t rhythm_part, int32_t two_players,
                    int32_t cooperative) {
   if (difficulty_bit == MIDI_SCAN) return true;
@@ -210,26 +254,96 @@ bool track_is_read(int32_t k, int32_t difficulty_bit, int32_t rhythm_part, int32
   return true;
 }
 
-// Finds up to three "MTrk" chunks after the header; returns the number found.
-int32_t find_tracks(MidiParse& m, size_t size) {
-  if (size < 14) return 0;
+// A track name as compared with the instrument names: trailing spaces and NUL bytes dropped (some
+// writers pad the name), letters in upper case (hand-edited files change the case). Longer names
+// are cut, and no instrument name is that long.
+std::string_view plain_name(const TrackEvent& e, char (&out)[16]) {
+  size_t n = e.length;
+  while (n > 0 && (e.body[n - 1] == ' ' || e.body[n - 1] == 0)) n--;
+  if (n > sizeof out) n = sizeof out;
+  for (size_t i = 0; i < n; i++) {
+    char c = char(e.body[i]);
+    out[i] = c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+  }
+  return std::string_view(out, n);
+}
+
+// The chunk's first track name, matched against the instrument names: the NamedPart it names,
+// NAMED_PARTS for another instrument, -1 for no name or a name of no instrument.
+int32_t chunk_instrument(const MidiParse& m, ChunkSpan span) {
+  MidiTrack t{};
+  t.pos = span.pos;
+  t.end = span.end;
+  for (;;) {
+    uint32_t delta;
+    TrackEvent e;
+    if (!read_vlq(m, t, delta) || !read_event(m, t, e)) return -1;
+    midi_work.names_scanned++;
+    if (e.kind == EVENT_META && e.meta_type == 0x03) {
+      char buffer[16];
+      const std::string_view name = plain_name(e, buffer);
+      for (int32_t p = 0; p < NAMED_PARTS; p++) {
+        if (name == PART_NAMES[p]) return p;
+      }
+      return name.substr(0, INSTRUMENT_PREFIX.size()) == INSTRUMENT_PREFIX ? NAMED_PARTS : -1;
+    }
+    if (t.pos >= t.end) return -1;
+  }
+}
+
+void use_chunk(MidiTrack& t, ChunkSpan span, int32_t role) {
+  t.state = TRACK_NEEDS_DELTA;
+  t.pos = span.pos;
+  t.end = span.end;
+  t.role = role;
+}
+
+// The tempo map is the first chunk; the lead and rhythm chunks are the first of their names.
+// A lead or rhythm part on the first chunk is read from it; its notes are otherwise not read.
+bool use_named_chunks(MidiParse& m, const ChunkSpan& first, const ChunkSpan* named,
+                      const int32_t* named_chunk) {
+  use_chunk(m.tracks[0], first, ROLE_NONE);
+  const int32_t lead = named_chunk[NAMED_GUITAR] >= 0 ? NAMED_GUITAR : NAMED_T1_GEMS;
+  const int32_t rhythm = named_chunk[NAMED_RHYTHM] >= 0 ? NAMED_RHYTHM : NAMED_BASS;
+  const int32_t slot_of[2][2] = {{lead, ROLE_LEAD}, {rhythm, ROLE_RHYTHM}};
+  for (const auto& [part, role] : slot_of) {
+    if (named_chunk[part] == 0) m.tracks[0].role = role;
+    else if (named_chunk[part] > 0) use_chunk(m.tracks[role], named[part], role);
+  }
+  return named_chunk[rhythm] >= 0;
+}
+
+// Finds the "MTrk" chunks after the header and sets up the tracks to read: the first three by
+// position, or, when a chunk carries an instrument name, the chunks of the lead and rhythm
+// names. Returns whether the file has a rhythm part.
+bool find_tracks(MidiParse& m, size_t size) {
+  if (size < 14) return false;
   uint64_t header_length = read_be32(m.data + 4);
   uint32_t track_count = read_be16(m.data + 10);
   m.division = int32_t(read_be16(m.data + 12));
   if (m.division == 0) m.division = DEFAULT_DIVISION;
   uint64_t pos = 8 + (header_length > 6 ? header_length : 6);
+  ChunkSpan by_position[MIDI_TRACKS]{};
+  ChunkSpan named[NAMED_PARTS]{};
+  int32_t named_chunk[NAMED_PARTS] = {-1, -1, -1, -1};
+  bool instruments_named = false;
   int32_t found = 0;
-  for (uint32_t k = 0; k < track_count && k < uint32_t(MIDI_TRACKS); k++) {
+  for (uint32_t k = 0; k < track_count; k++) {
     if (pos + 8 > size || std::memcmp(m.data + pos, "MTrk", 4) != 0) break;
     uint64_t length = read_be32(m.data + pos + 4);
-    MidiTrack& t = m.tracks[k];
-    t.state = TRACK_NEEDS_DELTA;
-    t.pos = size_t(pos + 8);
-    t.end = size_t(pos + 8 + length < size ? pos + 8 + length : size);
-    pos = t.end;
-    found++;
+    const ChunkSpan span{size_t(pos + 8), size_t(pos + 8 + length < size ? pos + 8 + length : size)};
+    pos = span.end;
+    if (found < MIDI_TRACKS) by_position[found++] = span;
+    const int32_t part = chunk_instrument(m, span);
+    instruments_named |= part >= 0;
+    if (part >= 0 && part < NAMED_PARTS && named_chunk[part] < 0) {
+      named_chunk[part] = int32_t(k);
+      named[part] = span;
+    }
   }
-  return found;
+  if (instruments_named) return use_named_chunks(m, by_position[0], named, named_chunk);
+  for (int32_t k = 0; k < found; k++) use_chunk(m.tracks[k], by_position[k], k);
+  return found == MIDI_TRACKS;
 }
 
 void merge_tracks(MidiParse& m) {
@@ -340,12 +454,17 @@ int32_t parse_midi_notes(const uint8_t* data, size_t size, int32_t difficulty_bi
   }
 
   if (size >= 4 && std::memcmp(data, "MThd", 4) == 0) {
-    int32_t found = find_tracks(m, size);
-    if (session.rhythm_part && found < MIDI_TRACKS) session.rhythm_part = 0;
+    const bool has_rhythm = find_tracks(m, size);
+    if (session.rhythm_part && !has_rhythm) session.rhythm_part = 0;
     int32_t rhythm_part = session.rhythm_part;
     for (int32_t k = 0; k < MIDI_TRACKS; k++) {
-      if (!track_is_read(k, difficulty_bit, rhythm_part, m.two_players, m.cooperative))
-        m.tracks[k].state = TRACK_FINISHED;
+      MidiTrack& t = m.tracks[k];
+      if (t.role == ROLE_NONE ||
+          track_is_read(t.role, difficulty_bit, rhythm_part, m.two_players, m.cooperative))
+        continue;
+      // The first chunk holds the tempo map, which every part needs.
+      if (k == 0) t.role = ROLE_NONE;
+      else t.state = TRACK_FINISHED;
     }
     merge_tracks(m);
   }

@@ -41,6 +41,7 @@ extern int32_t chart_part_mask;
 struct MidiWork {
   int64_t events;  // events handled
   int64_t cells;   // chart cells written: heads and sustain rows
+  int64_t names_scanned;  // events looked at while finding each track's name
 };
 extern MidiWork midi_work;
 
@@ -48,6 +49,10 @@ extern MidiWork midi_work;
 // level the part's (0 lead, 1 rhythm) MEDIUM chart, else HARD, else EXPERT, else EASY.
 int32_t chart_for_level(int32_t part_mask, int32_t part, int32_t difficulty);
 
+// Tracks: the first chunk is the tempo map. A file whose tracks carry instrument names reads the
+// lead from "PART GUITAR" (else "T1 GEMS") and the rhythm part from "PART RHYTHM" (else
+// "PART BASS"); any other file reads its first three chunks by position: tempo map and lead,
+// lead, rhythm.
 // difficulty_bit 0 scans: returns the part mask and changes no chart. 1, 2, 4 or 8 builds:
 // adds that difficulty's notes to the charts and returns 0. -1 when the file cannot be opened,
 // is empty, does not fit in memory or cannot be read completely (one line on standard output).

@@ -28,6 +28,7 @@
 
 SharedWord loading_busy{0};
 SharedWord tracks_closing{0};
+SharedWord band_sources{0};
 SongTrack song_tracks[TRACK_COUNT];
 char play_song_folder[SONG_FOLDER_SIZE];
 
@@ -58,15 +59,27 @@ struct TrackDecoder {
   int32_t channels;
 };
 
+// One file summed into track 2: song.ogg or a stem, decoded ahead into its own buffer.
+struct BandSource {
+  TrackDecoder decoder;
+  SongTrack decoded;
+};
+constexpr int32_t BAND_SOURCES_MAX = 1 + STEM_COUNT;
+static_assert(STEM_COUNT <= STEM_STREAM_COUNT);
+
 // Everything of the song playing that only the worker thread touches.
 struct WorkerState {
   TrackDecoder decoders[TRACK_COUNT];
+  BandSource band[BAND_SOURCES_MAX];
+  int32_t band_count;         // sources of track 2 when it is summed; 0 when it is one file
+  int32_t stems_open;         // stems among them, on the stem slots in order
   int16_t mix_chunk[MIX_CHUNK];
   int32_t chunk_size;         // values waiting in mix_chunk; 0 = no chunk ready
   int32_t chunk_from_tracks;  // 1 when mix_chunk came from the tracks, 0 for preroll silence
   int32_t preroll;            // values of silence still to send before the tracks
   int32_t tracks_left;        // values the tracks may still give: unbounded (INT_MAX) until one ends
   uint8_t scratch[DECODE_READ_BYTES];
+  int32_t band_sum[TRACK_PCM_SAMPLES];  // gather_band's sums before clamping
   SDL_Event event;            // the worker's own event polls
 };
 WorkerState worker;
@@ -76,7 +89,6 @@ void report_track(int32_t track, const char* what) {
   std::fflush(stdout);
 }
 
-void* track_source(int32_t track) { return stream_handle(TRACK_STREAM_SLOT[track]); }
 
 // Opens play_song_folder + name and measures it; null when it does not open or measure, or
 // is longer than a stream slot can address.
@@ -93,17 +105,28 @@ FILE* open_song_file(const char* name, int32_t* length) {
   return file;
 }
 
-// Opens the first choice or the fallback and primes the track's stream slot with it.
-TrackLoad load_track(int32_t track, const char* first, const char* fallback) {
+bool song_file_exists(const char* name) {
+  int32_t length = 0;
+  FILE* file = open_song_file(name, &length);
+  if (file) std::fclose(file);
+  return file != nullptr;
+}
+
+// Opens the first choice or the fallback and primes the stream slot with it.
+TrackLoad load_slot(int32_t slot, const char* first, const char* fallback) {
   int32_t length = 0;
   FILE* file = open_song_file(first, &length);
   if (!file && fallback) file = open_song_file(fallback, &length);
   if (!file) return TRACK_NO_FILE;
   loading_busy = 1;
-  int32_t primed = prime_stream(TRACK_STREAM_SLOT[track], file, length);
+  int32_t primed = prime_stream(slot, file, length);
   loading_busy = 0;
   if (primed == STREAM_PRIMED) return TRACK_LOADED;
   return primed == STREAM_MALLOC_FAIL ? TRACK_NO_BUFFER : TRACK_SHORT;
+}
+
+TrackLoad load_track(int32_t track, const char* first, const char* fallback) {
+  return load_slot(TRACK_STREAM_SLOT[track], first, fallback);
 }
 
 // A required track: prints its failure and answers whether it loaded.
@@ -118,13 +141,12 @@ bool load_required_track(int32_t track, const char* first, const char* fallback)
 }
 
 // Opens the decoder on a primed slot. A refused track has its slot released.
-bool open_decoder(int32_t track) {
-  TrackDecoder& d = worker.decoders[track];
+bool open_slot_decoder(TrackDecoder& d, int32_t slot) {
   loading_busy = 1;
-  int result = ov_open_callbacks(track_source(track), &d.file, nullptr, 0, stream_callbacks);
+  int result = ov_open_callbacks(stream_handle(slot), &d.file, nullptr, 0, stream_callbacks);
   loading_busy = 0;
   if (result < 0) {
-    stream_close(track_source(track));  // a failed open leaves the slot to its caller
+    stream_close(stream_handle(slot));  // a failed open leaves the slot to its caller
     return false;
   }
   const vorbis_info* info = ov_info(&d.file, -1);
@@ -138,6 +160,10 @@ bool open_decoder(int32_t track) {
   return true;
 }
 
+bool open_decoder(int32_t track) {
+  return open_slot_decoder(worker.decoders[track], TRACK_STREAM_SLOT[track]);
+}
+
 // Clears every open decoder; each clear closes its file and frees its slot buffer.
 void close_decoders() {
   loading_busy = 1;
@@ -145,6 +171,13 @@ void close_decoders() {
     if (d.open) ov_clear(&d.file);
     d.open = 0;
   }
+  for (int32_t i = 0; i < worker.band_count; ++i) {
+    TrackDecoder& d = worker.band[i].decoder;
+    if (d.open) ov_clear(&d.file);
+    d.open = 0;
+  }
+  worker.band_count = 0;
+  band_sources = 0;
   loading_busy = 0;
 }
 
@@ -172,9 +205,8 @@ void poll_worker_event() {
   if (got == 1) note_window_event(worker.event);
 }
 
-void decode_track(int32_t track) {
-  SongTrack& t = song_tracks[track];
-  TrackDecoder& d = worker.decoders[track];
+// One read of the decoder appended to t; t.ended at the end of the stream.
+void decode_into(TrackDecoder& d, SongTrack& t) {
   int bitstream = 0;
   long got = ov_read(&d.file, reinterpret_cast<char*>(worker.scratch), DECODE_READ_BYTES, &bitstream);
   if (got == 0 || (got < 0 && got != OV_HOLE)) {
@@ -186,12 +218,49 @@ void decode_track(int32_t track) {
   t.fill += convert_to_stereo(t.pcm + t.fill, worker.scratch, bytes, d.channels);
 }
 
+void decode_track(int32_t track) { decode_into(worker.decoders[track], song_tracks[track]); }
+
+// Moves what every band source holds into track 2, summed and clamped to 16 bits. Track 2 ends
+// with the first source that ends, once all of that source is in it.
+void gather_band() {
+  SongTrack& out = song_tracks[1];
+  int32_t n = TRACK_PCM_SAMPLES - out.fill;
+  for (int32_t i = 0; i < worker.band_count; ++i) n = std::min(n, worker.band[i].decoded.fill);
+  int32_t* sum = worker.band_sum;
+  std::fill(sum, sum + n, 0);
+  for (int32_t i = 0; i < worker.band_count; ++i) {
+    SongTrack& t = worker.band[i].decoded;
+    for (int32_t k = 0; k < n; ++k) sum[k] += t.pcm[k];
+    t.fill -= n;
+    std::memmove(t.pcm, t.pcm + n, static_cast<size_t>(t.fill) * sizeof(int16_t));
+    if (t.ended && t.fill == 0) out.ended = 1;
+  }
+  for (int32_t k = 0; k < n; ++k) out.pcm[out.fill + k] = static_cast<int16_t>(std::clamp(sum[k], -32768, 32767));
+  out.fill += n;
+}
+
+// Tops up the band source that holds least, then gathers what all of them hold into track 2.
+void refill_band() {
+  BandSource* lowest = nullptr;
+  for (int32_t i = 0; i < worker.band_count; ++i) {
+    BandSource& b = worker.band[i];
+    if (!b.decoded.ended && b.decoded.fill < TRACK_LOW_WATER && (!lowest || b.decoded.fill < lowest->decoded.fill))
+      lowest = &b;
+  }
+  if (lowest) decode_into(lowest->decoder, lowest->decoded);
+  gather_band();
+}
+
 // Tops up one track: decoded from its file, or silence for a third track without a file or one
 // the other part's rule turns off. The track holds fewer than TRACK_LOW_WATER values.
 void refill_track(int32_t track) {
   if (track == 2 && (!worker.decoders[2].open || other_part_off)) {
     std::memset(worker.scratch, 0, DECODE_READ_BYTES);
     song_tracks[2].fill += convert_to_stereo(song_tracks[2].pcm + song_tracks[2].fill, worker.scratch, DECODE_READ_BYTES, 2);
+    return;
+  }
+  if (track == 1 && worker.band_count) {
+    refill_band();
     return;
   }
   decode_track(track);
@@ -370,6 +439,60 @@ void fail_open() {
   session.play_state = PLAY_STATE_OPEN_FAILED;
 }
 
+void report_stem(const char* name, const char* what) {
+  std::printf("Stem %s: %s\n", name, what);
+  std::fflush(stdout);
+}
+
+// Adds one stem to the band on the next stem slot; a stem that does not open is left out.
+void open_stem(const char* name) {
+  const int32_t slot = STEM_STREAM_FIRST + worker.stems_open;
+  switch (load_slot(slot, name, nullptr)) {
+    case TRACK_NO_FILE: report_stem(name, "open fail"); return;
+    case TRACK_NO_BUFFER: report_stem(name, "malloc fail"); return;
+    case TRACK_SHORT: report_stem(name, "truncated file"); return;
+    case TRACK_LOADED: break;
+  }
+  BandSource& b = worker.band[worker.band_count];
+  if (!open_slot_decoder(b.decoder, slot)) {
+    report_stem(name, "ov_open fail");
+    return;
+  }
+  if (b.decoder.channels != 1 && b.decoder.channels != 2) {
+    ov_clear(&b.decoder.file);
+    b.decoder.open = 0;
+    report_stem(name, "not mono or stereo");
+    return;
+  }
+  worker.band_count++;
+  worker.stems_open++;
+}
+
+enum BandOpen { BAND_ONE_FILE, BAND_SUMMED, BAND_FAILED };
+
+// With stems beside it, track 2 is summed from song.ogg (when present, on track 2's slot, with
+// track 2's failures) and every stem that opens. Without stems, or when none of them opens and
+// there is no song.ogg, track 2 is one file, opened by the tracks table.
+BandOpen open_band() {
+  worker.band_count = 0;
+  worker.stems_open = 0;
+  bool stems = false;
+  for (const char* name : STEM_FILES) stems |= song_file_exists(name);
+  if (!stems) return BAND_ONE_FILE;
+  if (song_file_exists("song.ogg")) {
+    if (!load_required_track(1, "song.ogg", nullptr)) return BAND_FAILED;
+    if (!open_slot_decoder(worker.band[0].decoder, TRACK_STREAM_SLOT[1])) {
+      report_track(1, "ov_open fail");
+      return BAND_FAILED;
+    }
+    worker.band_count = 1;
+  }
+  for (const char* name : STEM_FILES) {
+    if (song_file_exists(name)) open_stem(name);
+  }
+  return worker.band_count > 0 ? BAND_SUMMED : BAND_ONE_FILE;
+}
+
 // Loads one song and plays it to its end; play_state tells the main thread how it went.
 void run_song() {
   reset_play_state();
@@ -377,8 +500,13 @@ void run_song() {
   reset_streams();
   stream_mode = STREAM_OPENING;
   bool rhythm = session.rhythm_part == 1;
-  if (!load_required_track(0, rhythm ? "rhythm.ogg" : "guitar.ogg", "song.ogg") ||
-      !load_required_track(1, "song.ogg", "guitar.ogg")) {
+  if (!load_required_track(0, rhythm ? "rhythm.ogg" : "guitar.ogg", "song.ogg")) {
+    fail_open();
+    return;
+  }
+  const BandOpen band = open_band();
+  const bool summed = band == BAND_SUMMED;
+  if (band == BAND_FAILED || (!summed && !load_required_track(1, "song.ogg", "guitar.ogg"))) {
     fail_open();
     return;
   }
@@ -387,7 +515,7 @@ void run_song() {
     fail_open();
     return;
   }
-  if (!open_decoder(1)) {
+  if (!summed && !open_decoder(1)) {
     report_track(1, "ov_open fail");
     fail_open();
     return;
@@ -410,12 +538,15 @@ void run_song() {
     t.fill = 0;
     t.ended = 0;
   }
+  for (int32_t i = 0; i < worker.band_count; ++i) worker.band[i].decoded = {};
+  band_sources = worker.band_count;
   worker.preroll = worker.decoders[0].rate * PREROLL_SECONDS_VALUES;
   worker.tracks_left = INT_MAX;
   worker.chunk_size = 0;
   session.song_clock_ms = 0;
   close_song(play_loop());
 }
+
 
 int32_t effect_volume(int32_t full) {
   return static_cast<int32_t>(std::clamp<int64_t>(int64_t{settings.effects_volume} * full / 100, 0, 32767));

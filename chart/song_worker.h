@@ -19,6 +19,19 @@ constexpr int32_t SILENT_SHIFT = 16;        // a track shifted this far is silen
 // Stream slots of tracks 1, 2 and 3.
 constexpr int32_t TRACK_STREAM_SLOT[TRACK_COUNT] = {0, 2, 1};
 
+// Stems of the band that song folders made for other games keep beside (or instead of)
+// song.ogg. Those present are decoded each on its own stream slot and summed with song.ogg,
+// clamped to 16 bits, into track 2; a stem that does not open is left out with one line on
+// standard output.
+constexpr int32_t STEM_COUNT = 9;
+constexpr const char* STEM_FILES[STEM_COUNT] = {"drums.ogg",  "drums_1.ogg", "drums_2.ogg",
+                                                "drums_3.ogg", "drums_4.ogg", "bass.ogg",
+                                                "keys.ogg",   "vocals.ogg",  "crowd.ogg"};
+
+// What track 2 is summed from while a song plays: song.ogg (when present) and the stems that
+// opened; 0 when track 2 is a single file as the tracks table gives it. Written by the worker.
+extern SharedWord band_sources;
+
 extern SharedWord loading_busy;    // worker: 1 while it reads files itself or opens or closes decoders
 extern SharedWord tracks_closing;  // worker: 1 while it closes the decoders at the end of a song
 

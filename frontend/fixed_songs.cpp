@@ -48,6 +48,7 @@ void append_online_song(const SongEntry& song, int32_t entry) {
   std::memcpy(listed.folder, song.folder, sizeof listed.folder);
   copy_text(listed.name, online_image.fixed_names[entry]);
   copy_text(listed.artist, online_image.fixed_artists[entry]);
+  listed.keys = song.keys;
 }
 
 }  // namespace

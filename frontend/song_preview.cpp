@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr int32_t PREVIEW_START_MS = 30000;
 constexpr int32_t PREVIEW_TRACKS = 2;
 // Track rates the device is opened at; a track outside them counts as one the decoder refused.
 constexpr int32_t TRACK_RATE_MIN = 1000;
@@ -161,7 +160,8 @@ void play(SongSelect& screen) {
 void run_song_preview(SongSelect& screen) {
   const char* folder = song_select_folder(screen);
   if (!open_tracks(screen, folder)) return;
-  for (PreviewDecoder& decoder : preview.decoders) ov_time_seek(&decoder.file, PREVIEW_START_MS);
+  const int32_t start_ms = song_select_preview_start(screen);
+  for (PreviewDecoder& decoder : preview.decoders) ov_time_seek(&decoder.file, start_ms);
   const int32_t rate = static_cast<int32_t>(ov_info(&preview.decoders[0].file, -1)->rate);
   // Opening below 44100 Hz halves the device buffer; each preview starts from the same one.
   const int32_t buffer_samples = audio_buffer_samples.load();

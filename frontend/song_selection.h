@@ -108,6 +108,11 @@ SelectStep song_preview_over(SongSelect& screen);
 // The folder of the highlighted song, with a trailing separator.
 const char* song_select_folder(const SongSelect& screen);
 
+// Where the highlighted song's preview starts, in ms: its song.ini's preview_start_time, else
+// PREVIEW_START_MS.
+constexpr int32_t PREVIEW_START_MS = 30000;
+int32_t song_select_preview_start(const SongSelect& screen);
+
 // Prints and shows "No songs found in <folder>" for the songs folder.
 void tell_no_songs();
 

@@ -13,6 +13,7 @@
 #include "input/controller_words.h"
 #include "library/song_library.h"
 #include "online/online_game.h"
+#include "render/renderer.h"
 #include "render/text.h"
 
 namespace {
@@ -25,6 +26,14 @@ constexpr Colour32 ARTIST_COLOUR = 0xFFA0A0A0;
 constexpr Colour32 ARTIST_SELECTED_COLOUR = 0xFFFFFF00;
 constexpr Colour32 ROW_COLOUR = 0xFFC0C0C0;
 constexpr Colour32 PLAYING_COLOUR = 0xFF00FFFF;
+// Difficulty marks after a song's artist: one small square per step (0..6 gives 1..7).
+constexpr Colour32 LEAD_MARK_COLOUR = 0xFF40C0FF;
+constexpr Colour32 RHYTHM_MARK_COLOUR = 0xFFFFA040;
+constexpr int MARK_SIZE = 6;
+constexpr int MARK_STEP = 9;
+constexpr int MARK_TOP = 5;     // below the line's top, in virtual pixels
+constexpr int MARK_GAP = 12;    // before each row of marks
+constexpr int MARK_RIGHT = 640; // marks stop at the screen's right edge
 constexpr int LIST_TOP = 16;
 constexpr int LIST_LINE_HEIGHT = 50;
 constexpr int ROWS_X = 100;
@@ -199,6 +208,16 @@ void place_text(int x, int y, Colour32 colour) {
   text_cursor_y = y;
 }
 
+// A row of difficulty + 1 marks from x on the line at y; returns where the row ends.
+int draw_marks(int32_t difficulty, Colour32 colour, int x, int y) {
+  if (difficulty == SONG_KEY_MISSING) return x;
+  x += MARK_GAP;
+  for (int32_t m = 0; m <= difficulty && x + MARK_SIZE <= MARK_RIGHT; ++m, x += MARK_STEP)
+    fill_rect(colour, x, y + MARK_TOP, x + MARK_SIZE, y + MARK_TOP + MARK_SIZE, 0);
+  flush_batch();
+  return x;
+}
+
 void draw_browse(const SongSelect& screen) {
   draw_hint_key(HINT_CONFIRM_BOX, 0, "F1", 4);
   int x = draw_hint_label(48, "Play");
@@ -227,6 +246,8 @@ void draw_browse(const SongSelect& screen) {
         text_printf("%c%.63s", song_marked(screen, lines[k].song) ? '*' : ' ', song.name);
         place_text(0, y + 20, lit ? ARTIST_SELECTED_COLOUR : ARTIST_COLOUR);
         text_printf(" %.63s", song.artist);
+        draw_marks(song.keys.rhythm_difficulty, RHYTHM_MARK_COLOUR,
+                   draw_marks(song.keys.lead_difficulty, LEAD_MARK_COLOUR, text_cursor_x, y + 20), y + 20);
         break;
       }
     }
@@ -433,3 +454,8 @@ SelectStep song_preview_over(SongSelect& screen) {
 }
 
 const char* song_select_folder(const SongSelect& screen) { return highlighted(screen).folder; }
+
+int32_t song_select_preview_start(const SongSelect& screen) {
+  const int32_t start = highlighted(screen).keys.preview_start_ms;
+  return start == SONG_KEY_MISSING ? PREVIEW_START_MS : start;
+}

@@ -2,6 +2,7 @@
 #include "library/song_library.h"
 
 #include <dirent.h>
+#include <strings.h>
 
 #include <cstdio>
 #include <cstring>
@@ -89,6 +90,66 @@ void feed_matchers(KeyMatcher* m, unsigned char c) {
   take_value(m[1], c);
 }
 
+// One line of song.ini as the extra keys read it, cut at LINE_KEEP characters.
+constexpr int LINE_KEEP = 64;
+struct IniLine {
+  char text[LINE_KEEP + 1];
+  int length;
+};
+
+bool is_space(char c) { return c == ' ' || c == '\t'; }
+
+// "key = value" with a decimal value in min..max: the value, else SONG_KEY_MISSING.
+int32_t key_value(const IniLine& line, const char* key, int32_t min, int32_t max) {
+  const char* p = line.text;
+  while (is_space(*p)) ++p;
+  const size_t key_length = std::strlen(key);
+  if (strncasecmp(p, key, key_length) != 0) return SONG_KEY_MISSING;
+  p += key_length;
+  while (is_space(*p)) ++p;
+  if (*p++ != '=') return SONG_KEY_MISSING;
+  while (is_space(*p)) ++p;
+  const bool negative = *p == '-';
+  if (negative) ++p;
+  if (*p < '0' || *p > '9') return SONG_KEY_MISSING;
+  int64_t value = 0;
+  for (; *p >= '0' && *p <= '9'; ++p) {
+    value = value * 10 + (*p - '0');
+    if (value > max) return SONG_KEY_MISSING;
+  }
+  while (is_space(*p)) ++p;
+  if (*p != 0) return SONG_KEY_MISSING;
+  if (negative) value = -value;
+  return value < min ? SONG_KEY_MISSING : static_cast<int32_t>(value);
+}
+
+// Takes the extra keys from one complete line; the first line of each key counts.
+void read_line_keys(const IniLine& line, SongKeys& keys) {
+  struct Key {
+    const char* name;
+    int32_t* field;
+    int32_t min, max;
+  };
+  const Key wanted[] = {{"preview_start_time", &keys.preview_start_ms, 0, INT32_MAX},
+                        {"diff_guitar", &keys.lead_difficulty, -1, PART_DIFFICULTY_MAX},
+                        {"diff_rhythm", &keys.rhythm_difficulty, -1, PART_DIFFICULTY_MAX}};
+  for (const Key& k : wanted) {
+    if (*k.field != SONG_KEY_MISSING) continue;
+    const int32_t value = key_value(line, k.name, k.min, k.max);
+    if (value != SONG_KEY_MISSING) *k.field = value;  // -1 "none" reads as missing too
+  }
+}
+
+void feed_line(IniLine& line, SongKeys& keys, unsigned char c) {
+  if (is_line_end(c)) {
+    line.text[line.length] = 0;
+    if (line.length > 0) read_line_keys(line, keys);
+    line.length = 0;
+    return;
+  }
+  if (line.length < LINE_KEEP) line.text[line.length++] = static_cast<char>(c);
+}
+
 // The pack's display title: the first line of its title.txt, else the folder name.
 void read_pack_title(const char* pack, char* title) {
   set_text(title, PACK_TITLE_SIZE, pack);
@@ -112,7 +173,7 @@ bool is_pack_name(const char* name) {
 // counts it when its song.ini reads. Returns true once the table is full.
 bool add_song(const char* pack, const char* name, const char* pack_title) {
   SongEntry& e = song_table[song_count];
-  std::memset(&e, 0, sizeof e);
+  e = SongEntry{};
   const char sep = launch.path_separator;
   int length = pack ? std::snprintf(e.folder, sizeof e.folder, "%s%s%c%s%c", launch.songs_folder, pack, sep, name, sep)
                     : std::snprintf(e.folder, sizeof e.folder, "%s%s%c", launch.songs_folder, name, sep);
@@ -191,6 +252,8 @@ int read_song_ini(const char* path, SongEntry* entry) {
   FILE* f = open_regular_file(path);
   if (!f) return -1;
   KeyMatcher m[2] = {{"artist", 6, 0, entry->artist}, {"name", 4, 0, entry->name}};
+  entry->keys = SongKeys{};
+  IniLine line{};
   unsigned char block[READ_BLOCK];
   bool at_end = false;
   while (!at_end) {
@@ -201,12 +264,14 @@ int read_song_ini(const char* path, SongEntry* entry) {
         break;
       }
       feed_matchers(m, block[i]);
+      feed_line(line, entry->keys, block[i]);
     }
     if (got < sizeof block) at_end = true;
   }
   bool failed = std::ferror(f) != 0;
   std::fclose(f);
   if (failed) return -1;
+  feed_line(line, entry->keys, '\n');  // a last line without its line end
 
   for (KeyMatcher& k : m) {
     if (k.state >= MATCH_COPY) k.state = MATCH_DONE;

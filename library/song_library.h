@@ -14,14 +14,27 @@ constexpr int LISTING_NAME_SIZE = 260;
 constexpr int LIST_FOLDERS = 1;
 constexpr int LIST_FILES = 2;
 
-// One song. Every text is zero-terminated and the bytes after its terminator are zero.
+constexpr int32_t SONG_KEY_MISSING = -1;
+constexpr int32_t PART_DIFFICULTY_MAX = 6;  // diff_guitar and diff_rhythm run 0..6
+
+// Keys of song.ini beyond name and artist, which song folders made for other games carry. Each
+// is SONG_KEY_MISSING when the file does not give it (or gives a value out of range).
+struct SongKeys {
+  int32_t preview_start_ms = SONG_KEY_MISSING;  // preview_start_time: where the list's preview starts
+  int32_t lead_difficulty = SONG_KEY_MISSING;   // diff_guitar, 0..6 (-1 in the file: none)
+  int32_t rhythm_difficulty = SONG_KEY_MISSING; // diff_rhythm, 0..6
+};
+
+// One song. Every text is zero-terminated and the bytes after its terminator are zero. The
+// first 416 bytes are the listing fields; the extra song.ini keys follow them.
 struct SongEntry {
   char folder[SONG_FOLDER_SIZE];     // songs folder, [pack folder, separator,] song folder, separator
   char name[SONG_TEXT_SIZE];         // song.ini "name", or "Unknown"
   char artist[SONG_TEXT_SIZE];       // song.ini "artist", or "Unknown"
   char pack_title[PACK_TITLE_SIZE];  // empty for a loose song
+  SongKeys keys;
 };
-static_assert(sizeof(SongEntry) == 416);
+static_assert(offsetof(SongEntry, keys) == 416);
 static_assert(offsetof(SongEntry, name) == 256);
 static_assert(offsetof(SongEntry, artist) == 320);
 static_assert(offsetof(SongEntry, pack_title) == 384);
@@ -53,8 +66,9 @@ void scan_song_folder(ScanProgress progress);
 // the number of wanted entries beyond the first max.
 int list_folder(const char* path, int want, FolderRecord* records, int max, int* left_out = nullptr);
 
-// Reads the "name" and "artist" keys of the song.ini at path into entry. 0 when the file
-// could be read (keys found or not), -1 otherwise.
+// Reads the "name" and "artist" keys of the song.ini at path into entry, and its extra keys
+// into entry->keys (lines "key=value", spaces around either allowed, keys in any case). 0 when
+// the file could be read (keys found or not), -1 otherwise.
 int read_song_ini(const char* path, SongEntry* entry);
 
 // Byte order of two zero-terminated texts: -1, 0 or 1. An empty text sorts after any other,

@@ -65,7 +65,7 @@ void huge_chart(benchmark::State& state) {
   state.SetLabel(input == 0 ? "chart bomb" : seeds[input - 1].name);
 }
 BENCHMARK(huge_chart)
-    ->ArgsProduct({benchmark::CreateDenseRange(0, 10, 1), {5, 50}})
+    ->ArgsProduct({benchmark::CreateDenseRange(0, 11, 1), {5, 50}})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

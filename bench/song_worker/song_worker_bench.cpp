@@ -1,5 +1,6 @@
 // Process CPU and effect-request latency while the worker plays 30 s of a three-track 44.1 kHz
-// fixture song through SDL's disk audio driver at real-time pace.
+// fixture song through SDL's disk audio driver at real-time pace, without stems and with six
+// stems summed into the backing track (the argument).
 #include <SDL/SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -40,15 +41,17 @@ double song_cpu_seconds() {
   return cpu_seconds(CLOCK_PROCESS_CPUTIME_ID) - cpu_seconds(CLOCK_THREAD_CPUTIME_ID);
 }
 
-// A song folder of the fixture song with its guitar track also serving as rhythm track.
-bool make_three_track_song(const fs::path& song, const fs::path& folder) {
+// A song folder of the fixture song with its guitar track also serving as rhythm track, and
+// the first `stems` stems of the band, each the fixture's song.ogg.
+bool make_three_track_song(const fs::path& song, const fs::path& folder, int stems) {
   std::error_code e;
   fs::create_directories(folder, e);
   fs::create_symlink(song / "guitar.ogg", folder / "guitar.ogg", e);
   fs::create_symlink(song / "song.ogg", folder / "song.ogg", e);
   fs::create_symlink(song / "guitar.ogg", folder / "rhythm.ogg", e);
   fs::create_symlink(song / "notes.mid", folder / "notes.mid", e);
-  return fs::exists(folder / "rhythm.ogg");
+  for (int i = 0; i < stems; ++i) fs::create_symlink(song / "song.ogg", folder / STEM_FILES[i], e);
+  return fs::exists(folder / "rhythm.ogg") && (stems == 0 || fs::exists(folder / STEM_FILES[stems - 1]));
 }
 
 void worker_cpu_while_playing(benchmark::State& state) {
@@ -58,7 +61,8 @@ void worker_cpu_while_playing(benchmark::State& state) {
     return;
   }
   fs::path folder = fs::temp_directory_path() / ("strumdeck-bench-" + std::to_string(getpid()));
-  if (!make_three_track_song(song, folder)) {
+  const int stems = static_cast<int>(state.range(0));
+  if (!make_three_track_song(song, folder, stems)) {
     state.SkipWithError("cannot make the song folder");
     return;
   }
@@ -116,6 +120,7 @@ void worker_cpu_while_playing(benchmark::State& state) {
     state.counters["effect_latency_max_us"] = latencies_us.back();
   }
   state.counters["still_playing"] = session.play_state.load() == PLAY_STATE_PLAYING;
+  state.counters["band_sources"] = band_sources.load();
 
   frames_running = 0;
   frames.join();
@@ -130,6 +135,6 @@ void worker_cpu_while_playing(benchmark::State& state) {
   fs::remove_all(folder, e);
 }
 
-BENCHMARK(worker_cpu_while_playing)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(worker_cpu_while_playing)->Arg(0)->Arg(6)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 }  // namespace

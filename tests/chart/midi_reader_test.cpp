@@ -1,6 +1,7 @@
 // Tests of the MIDI note file reader: timing, note rules, track roles, scan bits and bad files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -192,6 +193,95 @@ TEST_F(MidiReader, PartAndStyleChooseTracksAndPlayerTwoCopy) {
   }
 }
 
+// One track per name ("-" for none), track i holding one EASY note at (i + 1) s, on row 60 + 10 i,
+// and the notes such files use for other things (forced heads, solo and bonus phrase marks, the
+// extra lanes), which no build reads.
+Bytes named_tracks_file(const std::vector<std::string>& names) {
+  std::vector<MidiEvents> tracks(names.size());
+  for (size_t i = 0; i < names.size(); i++) {
+    if (names[i] != "-") put_track_name(tracks[i], 0, names[i]);
+    const uint32_t tick = uint32_t(1000 * (i + 1));
+    put_note(tracks[i], tick, uint8_t(EASY_FRET1 + i % FRET_COUNT), 100);
+    for (uint8_t other : {65, 66, 67, 103, 108, 116, 124}) put_note(tracks[i], tick, other, 100);
+  }
+  return midi_file(MS_DIVISION, tracks);
+}
+
+// The tracks whose notes a player's chart holds, by their index in named_tracks_file.
+std::vector<int32_t> tracks_read(int32_t player) {
+  std::vector<int32_t> out;
+  for (int32_t r = 0; r < CHART_ROWS; r++) {
+    if (charts[player].rows[r] != 0) out.push_back((r - 60) / 10);
+  }
+  return out;
+}
+
+struct NamedCase {
+  const char* name;
+  std::vector<std::string> tracks;
+  std::vector<int32_t> lead, rhythm;  // tracks read for each part; an empty rhythm: no rhythm part
+};
+
+void expect_parts(const NamedCase& c) {
+  SCOPED_TRACE(c.name);
+  const Bytes file = named_tracks_file(c.tracks);
+  clear_chart_state();
+  const int32_t mask = (c.lead.empty() ? 0 : MIDI_EASY) |
+                       (c.rhythm.empty() ? 0 : MIDI_EASY << MIDI_SCAN_RHYTHM_SHIFT);
+  EXPECT_EQ(parse(file, MIDI_SCAN), mask);
+  ASSERT_EQ(parse(file), 0);
+  EXPECT_EQ(tracks_read(0), c.lead);
+  EXPECT_EQ(players[0].notes_total.load(), int32_t(c.lead.size()));
+  clear_chart_state();
+  session.rhythm_part = 1;
+  ASSERT_EQ(parse(file), 0);
+  EXPECT_EQ(session.rhythm_part.load(), c.rhythm.empty() ? 0 : 1);
+  EXPECT_EQ(tracks_read(0), c.rhythm.empty() ? c.lead : c.rhythm);
+  clear_chart_state();
+  session.two_players = 1;
+  session.cooperative = 1;
+  ASSERT_EQ(parse(file), 0);
+  EXPECT_EQ(tracks_read(0), c.lead);
+  std::vector<int32_t> second = c.rhythm;
+  // By position the tempo track's notes are the lead's, never player 2's.
+  if (!second.empty() && second[0] == 0 && !c.lead.empty() && c.lead[0] == 0) second.erase(second.begin());
+  EXPECT_EQ(tracks_read(1), second);
+}
+
+// Names are matched with trailing spaces and NUL bytes dropped and in any case: padding and case
+// carry no meaning in these names, and files edited by hand have both. A leading space or other
+// words make another name.
+TEST_F(MidiReader, InstrumentNamesChooseTheLeadAndRhythmTracks) {
+  const NamedCase cases[] = {
+      {"no names: by position", {"-", "-", "-"}, {0, 1}, {0, 2}},
+      {"names of no instrument: by position", {"Song", "GUITAR", "RHYTHM", "EVENTS"}, {0, 1}, {0, 2}},
+      {"named in order", {"Song", "PART GUITAR", "PART RHYTHM"}, {1}, {2}},
+      {"drums and events between", {"Song", "EVENTS", "PART DRUMS", "PART RHYTHM", "VENUE", "PART GUITAR", "PART VOCALS"}, {5}, {3}},
+      {"T1 GEMS only", {"Song", "T1 GEMS"}, {1}, {}},
+      {"PART GUITAR before T1 GEMS", {"Song", "T1 GEMS", "PART GUITAR"}, {2}, {}},
+      {"PART BASS as the rhythm part", {"Song", "PART BASS", "PART GUITAR"}, {2}, {1}},
+      {"PART RHYTHM before PART BASS", {"Song", "PART BASS", "PART RHYTHM", "PART GUITAR"}, {3}, {2}},
+      {"unnamed tracks are not read", {"Song", "-", "PART GUITAR", "-"}, {2}, {}},
+      {"no lead named", {"Song", "PART DRUMS", "PART RHYTHM"}, {}, {2}},
+      {"lead named on the tempo track", {"PART GUITAR", "-", "-"}, {0}, {}},
+      {"rhythm named on the tempo track", {"PART RHYTHM", "PART GUITAR"}, {1}, {0}},
+      {"two of one name: the first", {"Song", "PART GUITAR", "PART GUITAR", "PART RHYTHM", "PART RHYTHM"}, {1}, {3}},
+      {"trailing spaces, NUL and case", {"Song", "part guitar  ", std::string("Part Rhythm\0", 12)}, {1}, {2}},
+      {"leading space or more words", {"Song", " PART GUITAR", "PART GUITAR 2", "PART BASS"}, {}, {3}},
+  };
+  for (const NamedCase& c : cases) expect_parts(c);
+  // Every order of the instruments after the tempo track.
+  std::vector<std::string> order = {"EVENTS", "PART BASS", "PART DRUMS", "PART GUITAR", "PART RHYTHM"};
+  do {
+    std::vector<std::string> names{"Song"};
+    names.insert(names.end(), order.begin(), order.end());
+    const auto at = [&](const char* n) {
+      return int32_t(std::find(names.begin(), names.end(), n) - names.begin());
+    };
+    expect_parts({"every order", names, {at("PART GUITAR")}, {at("PART RHYTHM")}});
+  } while (std::next_permutation(order.begin(), order.end()));
+}
+
 TEST_F(MidiReader, RhythmPartOfTwoTrackFileFallsBackToLead) {
   std::vector<MidiEvents> tracks = three_parts();
   tracks.pop_back();
@@ -324,6 +414,7 @@ TEST_F(MidiReader, WorkGrowsWithTheFileAndNoFaster) {
     for (int32_t bit : {MIDI_SCAN, fuzz_mode_difficulty(mode)}) {
       parse(file, bit);
       EXPECT_LE(midi_work.events, int64_t(file.size()));
+      EXPECT_LE(midi_work.names_scanned, int64_t(file.size()));
       EXPECT_LE(midi_work.cells, midi_work.events + EVERY_ROW_OF_EVERY_FRET);
     }
     build_chart();

@@ -24,6 +24,14 @@ void put_time_signature(MidiEvents& events, uint32_t tick, uint8_t clocks_per_cl
   events.push_back({tick, {0xFF, 0x58, 4, 4, 2, clocks_per_click, 8}});
 }
 
+void put_track_name(MidiEvents& events, uint32_t tick, const std::string& name) {
+  Bytes bytes{0xFF, 0x03};
+  Bytes length = vlq(uint32_t(name.size()));
+  bytes.insert(bytes.end(), length.begin(), length.end());
+  bytes.insert(bytes.end(), name.begin(), name.end());
+  events.push_back({tick, bytes});
+}
+
 Bytes track_data(MidiEvents events) {
   std::stable_sort(events.begin(), events.end(),
                    [](const MidiEvent& a, const MidiEvent& b) { return a.tick < b.tick; });

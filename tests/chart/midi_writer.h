@@ -19,6 +19,7 @@ Bytes vlq(uint32_t value);
 void put_note(MidiEvents& events, uint32_t tick, uint8_t note, uint32_t length);
 void put_tempo(MidiEvents& events, uint32_t tick, uint32_t us_per_quarter);
 void put_time_signature(MidiEvents& events, uint32_t tick, uint8_t clocks_per_click);
+void put_track_name(MidiEvents& events, uint32_t tick, const std::string& name);
 
 // Track data (events stably ordered by tick, delta times, end-of-track) without the chunk header.
 Bytes track_data(MidiEvents events);

@@ -133,6 +133,45 @@ TEST_F(SongSelection, LeadInPresentsPlayingThenLooksUpSizesThenAsksForThePreview
   EXPECT_EQ(screen.lead_in, 1);
 }
 
+// song.ini's diff_guitar and diff_rhythm: difficulty + 1 small marks after the artist, on that
+// song's second line, the lead's before the rhythm part's; preview_start_time: the preview's start.
+TEST_F(SongSelection, SongIniDifficultyMarksAndPreviewStart) {
+  put_loose_songs(3);
+  song_table[0].keys.lead_difficulty = 3;
+  song_table[1].keys.lead_difficulty = 0;
+  song_table[1].keys.rhythm_difficulty = 6;
+  song_table[1].keys.preview_start_ms = 1234;
+  SongSelect screen;
+  enter_and_settle(screen);
+  frame(screen);
+  struct Mark {
+    int x, y;
+    Colour32 colour;
+  };
+  std::vector<Mark> marks;
+  for (const Call* c : calls_of(Op::FILL_RECT)) {
+    const RecordedVertex& a = c->vertices[0];
+    const RecordedVertex& b = c->vertices[1];
+    if (b.x - a.x == 6 && b.y - a.y == 6) marks.push_back({a.x, a.y, c->colour});
+  }
+  ASSERT_EQ(marks.size(), 4u + 1u + 7u);
+  // Song 0's line, then song 1's, below it: each row goes left to right after the artist text.
+  for (size_t i = 1; i < marks.size(); ++i) {
+    if (i == 4) {
+      EXPECT_GT(marks[i].y, marks[0].y);
+      continue;
+    }
+    EXPECT_EQ(marks[i].y, marks[i - 1].y) << i;
+    EXPECT_GT(marks[i].x, marks[i - 1].x) << i;
+  }
+  EXPECT_GT(marks[0].x, 8 * 16);  // after " Artist of Song 0"
+  EXPECT_EQ(marks[0].colour, marks[4].colour);
+  EXPECT_NE(marks[5].colour, marks[4].colour);
+  EXPECT_EQ(song_select_preview_start(screen), PREVIEW_START_MS);
+  session.selected_song = 1;
+  EXPECT_EQ(song_select_preview_start(screen), 1234);
+}
+
 TEST_F(SongSelection, HeldMoveRepeatsAfter25FramesThenEvery5AndStopsAtTheEnds) {
   put_loose_songs(10);
   struct Case {

@@ -72,6 +72,43 @@ TEST(ReadSongIni, Keys) {
   }
 }
 
+// The keys other games' folders carry: name and artist read as before around them, and the
+// preview start and part difficulties kept where given and in range.
+TEST(ReadSongIni, ExtraKeysOfOtherGamesFolders) {
+  struct Case {
+    const char* what;
+    std::string ini;
+    int32_t preview, lead, rhythm;
+  };
+  const std::string other_game =
+      "[song]\r\nname=Song\r\nartist=Band\r\ndelay = 0\r\npreview_start_time = 45250\r\n"
+      "song_length = 210000\r\ndiff_guitar = 4\r\ndiff_rhythm = -1\r\n";
+  const Case cases[] = {
+      {"none given", "name=Song\nartist=Band\n", SONG_KEY_MISSING, SONG_KEY_MISSING, SONG_KEY_MISSING},
+      {"[song], CRLF, spaces", other_game, 45250, 4, SONG_KEY_MISSING},
+      {"no spaces, LF, any case", "Preview_Start_Time=0\nDIFF_GUITAR=6\ndiff_rhythm=0", 0, 6, 0},
+      {"out of range or not a number", "preview_start_time=-5\ndiff_guitar=7\ndiff_rhythm=2x\n",
+       SONG_KEY_MISSING, SONG_KEY_MISSING, SONG_KEY_MISSING},
+      {"huge number", "preview_start_time=99999999999999999999\n", SONG_KEY_MISSING, SONG_KEY_MISSING,
+       SONG_KEY_MISSING},
+      {"first valid line counts", "diff_guitar=\ndiff_guitar=2\ndiff_guitar=3\n", SONG_KEY_MISSING, 2,
+       SONG_KEY_MISSING},
+      {"key inside another", "my_diff_guitar=3\ndiff_guitarist=3\n", SONG_KEY_MISSING, SONG_KEY_MISSING,
+       SONG_KEY_MISSING},
+  };
+  ScratchFolder dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SongEntry e = read_ini_text(dir, c.ini);
+    EXPECT_EQ(e.keys.preview_start_ms, c.preview);
+    EXPECT_EQ(e.keys.lead_difficulty, c.lead);
+    EXPECT_EQ(e.keys.rhythm_difficulty, c.rhythm);
+  }
+  SongEntry e = read_ini_text(dir, other_game);
+  EXPECT_STREQ(e.name, "Song");
+  EXPECT_STREQ(e.artist, "Band");
+}
+
 TEST(ReadSongIni, MissingFileAndAnyContent) {
   ScratchFolder dir;
   SongEntry e = {};

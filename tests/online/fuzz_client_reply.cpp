@@ -8,7 +8,7 @@
 namespace {
 
 void set_one_song(bool present) {
-  std::memset(&song_table[0], 0, sizeof song_table[0]);
+  song_table[0] = SongEntry{};
   std::strcpy(song_table[0].name, "Song");
   std::strcpy(song_table[0].artist, "Band");
   song_count = present ? 1 : 0;

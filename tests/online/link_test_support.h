@@ -63,7 +63,7 @@ inline SongMessage song_message(const char* title, const char* artist) {
 }
 
 inline void set_song_table(const char* name, const char* artist) {
-  std::memset(&song_table[0], 0, sizeof song_table[0]);
+  song_table[0] = SongEntry{};
   std::strncpy(song_table[0].name, name, SONG_TEXT_SIZE - 1);
   std::strncpy(song_table[0].artist, artist, SONG_TEXT_SIZE - 1);
   song_count = 1;

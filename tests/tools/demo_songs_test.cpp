@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -53,14 +54,48 @@ const std::map<std::string, SongEntry>& scanned_songs() {
 
 std::string folder_of(const DemoSong& song) { return scanned_songs().at(song.name).folder; }
 
+constexpr char BAND_SPLIT_NAME[] = "Open Road Shuffle (Band Split)";
+
 TEST(DemoSongs, ScanFindsTheTwoPackSongsAndTheLooseOne) {
-  ASSERT_EQ(scanned_songs().size(), std::size(DEMO_SONGS));
+  ASSERT_EQ(scanned_songs().size(), std::size(DEMO_SONGS) + 1);  // and the band-split song
   for (const DemoSong& song : DEMO_SONGS) {
     ASSERT_EQ(scanned_songs().count(song.name), 1u) << song.name;
     const SongEntry& e = scanned_songs().at(song.name);
     EXPECT_STREQ(e.artist, "The Strumdeck Band");
     EXPECT_STREQ(e.pack_title, song.pack_title);
   }
+}
+
+std::vector<int16_t> decode_file(const std::string& path) {
+  std::vector<int16_t> out;
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return out;
+  OggVorbis_File vf;
+  if (ov_open(f, &vf, nullptr, 0) < 0) {
+    std::fclose(f);
+    return out;
+  }
+  while (decode_step(vf, out)) {
+  }
+  ov_clear(&vf);
+  return out;
+}
+
+// The loose song in other games' layout: its song.ini keys, and stems in place of song.ogg,
+// each as long as the guitar track.
+TEST(DemoSongs, BandSplitSongHasItsKeysAndStems) {
+  ASSERT_EQ(scanned_songs().count(BAND_SPLIT_NAME), 1u);
+  const SongEntry& e = scanned_songs().at(BAND_SPLIT_NAME);
+  EXPECT_STREQ(e.artist, "The Strumdeck Band");
+  EXPECT_STREQ(e.pack_title, "");
+  EXPECT_EQ(e.keys.preview_start_ms, 12000);
+  EXPECT_EQ(e.keys.lead_difficulty, 3);
+  EXPECT_EQ(e.keys.rhythm_difficulty, 2);
+  const std::string folder = e.folder;
+  EXPECT_FALSE(std::filesystem::exists(folder + "song.ogg"));
+  const size_t guitar = decode_file(folder + "guitar.ogg").size();
+  EXPECT_GT(guitar, size_t{RATE} * 2 * 20);
+  for (const char* stem : {"drums.ogg", "bass.ogg", "keys.ogg"}) EXPECT_EQ(decode_file(folder + stem).size(), guitar) << stem;
 }
 
 struct PartChart {

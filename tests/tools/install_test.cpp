@@ -74,6 +74,8 @@ TEST_F(Installed, LayoutFollowsTheFreedesktopConventions) {
     for (const char* f : {"song.ini", "notes.mid", "guitar.ogg", "song.ogg", "rhythm.ogg", "LICENSE"})
       EXPECT_TRUE(fs::is_regular_file(songs / song / f)) << song << "/" << f;
   }
+  for (const char* f : {"song.ini", "notes.mid", "guitar.ogg", "rhythm.ogg", "drums.ogg", "bass.ogg", "keys.ogg", "LICENSE"})
+    EXPECT_TRUE(fs::is_regular_file(songs / "named_tracks_shuffle" / f)) << f;
   // The entry starts an installed program and names the installed icon.
   std::string entry = read_text(prefix / "share/applications/strumdeck.desktop");
   EXPECT_EQ(entry.rfind("[Desktop Entry]\n", 0), 0u);
@@ -145,7 +147,7 @@ TEST_F(Installed, InstalledFoldersHoldTheSongsAndTheSaveFiles) {
   EXPECT_EQ(std::string(launch.songs_folder), fs::canonical(songs).string() + "/");
 
   scan_song_folder(nullptr);
-  EXPECT_EQ(song_count, 3);
+  EXPECT_EQ(song_count, 4);
   init_save_images();
   EXPECT_EQ(save_all(), 0);
   for (const char* f : {SETTINGS_FILE_NAME, SCORES_FILE_NAME}) {

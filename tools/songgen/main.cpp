@@ -1,6 +1,7 @@
 // strumdeck-songgen OUT_DIR LICENSE [JOBS]: writes the demo songs into the songs folder OUT_DIR,
 // each a folder with song.ini, notes.mid, guitar.ogg, song.ogg, rhythm.ogg and a copy of the
-// LICENSE file, plus the demo pack's title.txt. JOBS tracks are synthesized and encoded at once
+// LICENSE file (the band-split song: drums.ogg, bass.ogg and keys.ogg for song.ogg), plus the
+// demo pack's title.txt. JOBS tracks are synthesized and encoded at once
 // (default 2). Other folders in OUT_DIR are left alone; every run of one generator version
 // writes the same bytes.
 #include <atomic>
@@ -44,6 +45,18 @@ std::string song_ini(const Score& score) {
   return "[song]\nname=" + score.name + "\nartist=" + score.artist + "\nlicense=" + LICENCE_NAME +
          " (see LICENSE)\n";
 }
+
+// As other games write it: a "[song]" line, CRLF line ends, spaces around "=" for every key but
+// name and artist, and the extra keys.
+std::string band_split_song_ini(const Score& score) {
+  return "[song]\r\nname=" + score.name + "\r\nartist=" + score.artist + "\r\ndelay = 0\r\n" +
+         "preview_start_time = 12000\r\ndiff_guitar = 3\r\ndiff_rhythm = 2\r\nlicense = " + LICENCE_NAME +
+         " (see LICENSE)\r\n";
+}
+
+StereoTrack render_drums(const Score& score) { return render_band_stems(score).drums; }
+StereoTrack render_bass(const Score& score) { return render_band_stems(score).bass; }
+StereoTrack render_keys(const Score& score) { return render_band_stems(score).keys; }
 
 struct TrackJob {
   const Score* score;
@@ -99,8 +112,9 @@ int main(int argc, char** argv) {
   for (size_t i = 0; i < songs.size(); ++i) {
     const fs::path folder = out / songs[i].folder;
     fs::create_directories(folder);
-    write_bytes(folder / "song.ini", song_ini(scores[i]));
-    write_bytes(folder / "notes.mid", chart_midi_file(scores[i], COPYRIGHT));
+    const bool split = songs[i].band_split;
+    write_bytes(folder / "song.ini", split ? band_split_song_ini(scores[i]) : song_ini(scores[i]));
+    write_bytes(folder / "notes.mid", split ? named_chart_midi_file(scores[i], COPYRIGHT) : chart_midi_file(scores[i], COPYRIGHT));
     std::error_code error;
     fs::copy_file(licence, folder / "LICENSE", fs::copy_options::overwrite_existing, error);
     if (error) {
@@ -109,8 +123,14 @@ int main(int argc, char** argv) {
     }
     const int serial = SERIAL_BASE + 16 * static_cast<int>(i);
     jobs.push_back({&scores[i], folder / "guitar.ogg", "lead guitar", render_lead, serial + 1});
-    jobs.push_back({&scores[i], folder / "song.ogg", "band", render_backing, serial + 2});
     jobs.push_back({&scores[i], folder / "rhythm.ogg", "rhythm guitar", render_rhythm, serial + 3});
+    if (!split) {
+      jobs.push_back({&scores[i], folder / "song.ogg", "band", render_backing, serial + 2});
+      continue;
+    }
+    jobs.push_back({&scores[i], folder / "drums.ogg", "drums", render_drums, serial + 4});
+    jobs.push_back({&scores[i], folder / "bass.ogg", "bass", render_bass, serial + 5});
+    jobs.push_back({&scores[i], folder / "keys.ogg", "keys", render_keys, serial + 6});
   }
   run_all(jobs, workers);
   return 0;

@@ -158,6 +158,12 @@ Arrangement open_road() {
           SWUNG_EIGHTHS};
 }
 
+// A song's arrangement under another name, for the same song laid out another way.
+Arrangement band_split(Arrangement song, const char* name) {
+  song.name = name;
+  return song;
+}
+
 }  // namespace
 
 std::vector<DemoSong> demo_songs() {
@@ -165,5 +171,6 @@ std::vector<DemoSong> demo_songs() {
       {std::string(DEMO_PACK_FOLDER) + "/first_light", first_light()},
       {std::string(DEMO_PACK_FOLDER) + "/amber_waltz", amber_waltz()},
       {"open_road_shuffle", open_road()},
+      {"named_tracks_shuffle", band_split(open_road(), "Open Road Shuffle (Band Split)"), true},
   };
 }

@@ -12,6 +12,10 @@ constexpr char DEMO_ARTIST[] = "The Strumdeck Band";
 struct DemoSong {
   std::string folder;  // below the songs folder, '/' separated
   Arrangement arrangement;
+  // Laid out as other games' song folders are: named chart tracks among others, the band in
+  // stems (drums.ogg, bass.ogg, keys.ogg) with no song.ogg, and a "[song]" song.ini with CRLF
+  // lines and the extra keys.
+  bool band_split = false;
 };
 
 std::vector<DemoSong> demo_songs();

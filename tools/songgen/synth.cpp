@@ -15,6 +15,7 @@ constexpr double FADE_S = 1.0;      // at the very end of every track
 constexpr double LEAD_PEAK = 0.45;
 constexpr double RHYTHM_PEAK = 0.36;
 constexpr double BACKING_PEAK = 0.5;
+constexpr double STEM_PEAK = 0.25;  // three stems together stay near the backing's level
 
 // Deterministic noise: every run of the generator writes the same samples.
 struct Rng {
@@ -348,12 +349,21 @@ StereoTrack render_rhythm(const Score& score) {
   return t;
 }
 
-StereoTrack render_backing(const Score& score) {
+namespace {
+
+// The backing's voices before they are mixed, each mono at the song's length.
+struct BackingVoices {
+  std::vector<float> bass, kit, hats, crash, room, organ;
+};
+
+BackingVoices backing_voices(const Score& score) {
   const size_t frames = song_frames(score);
   Rng rng{seed_of(score, 4)};
 
   // Bass: a round plucked string with a sine under it, low-passed and lightly saturated.
-  std::vector<float> bass(frames, 0.0f);
+  BackingVoices v;
+  std::vector<float>& bass = v.bass;
+  bass.assign(frames, 0.0f);
   const StringTone finger{2.0, 0.06, 0.3, 0.22, 0.6, 0, 0};
   for (const Note& n : score.bass) {
     size_t at = frame_of(score, n.tick), hold = frames_between(score, n.tick, n.sound_ticks);
@@ -368,7 +378,8 @@ StereoTrack render_backing(const Score& score) {
   Biquad bass_tone = biquad(Shape::LowPass, 1600, 0.7);
   for (float& v : bass) v = static_cast<float>(std::tanh(1.5 * bass_tone(v)));
 
-  std::vector<float> kit(frames, 0.0f), hats(frames, 0.0f), crash(frames, 0.0f), room(frames, 0.0f);
+  std::vector<float>&kit = v.kit, &hats = v.hats, &crash = v.crash, &room = v.room;
+  for (std::vector<float>* voice : {&kit, &hats, &crash, &room}) voice->assign(frames, 0.0f);
   for (const DrumHit& h : score.drums) {
     size_t at = frame_of(score, h.tick);
     double loud = h.velocity * (0.9 + 0.1 * rng.uniform());
@@ -382,11 +393,34 @@ StereoTrack render_backing(const Score& score) {
       case Drum::Crash: cymbal(crash, at, 0.6 * loud, 2.2, 2.4, 4000, rng); break;
     }
   }
-  std::vector<float> organ_bed(frames, 0.0f);
+  std::vector<float>& organ_bed = v.organ;
+  organ_bed.assign(frames, 0.0f);
   for (const Note& n : score.pad) {
     organ(organ_bed, frame_of(score, n.tick), frames_between(score, n.tick, n.sound_ticks), n.pitch, 0.05);
   }
 
+  return v;
+}
+
+// A stem of the band: its voices mixed, with their share of the room, at its own peak.
+StereoTrack band_stem(size_t frames, double reverb, double peak,
+                      void (*mix)(const BackingVoices&, size_t, float&, float&, float&),
+                      const BackingVoices& v) {
+  StereoTrack t{std::vector<float>(frames), std::vector<float>(frames)};
+  std::vector<float> send(frames);
+  for (size_t i = 0; i < frames; ++i) mix(v, i, t.left[i], t.right[i], send[i]);
+  add_reverb(t, send, reverb);
+  master(t, peak);
+  return t;
+}
+
+}  // namespace
+
+StereoTrack render_backing(const Score& score) {
+  const BackingVoices v = backing_voices(score);
+  const std::vector<float>&bass = v.bass, &kit = v.kit, &hats = v.hats, &crash = v.crash, &room = v.room,
+                           &organ_bed = v.organ;
+  const size_t frames = bass.size();
   StereoTrack t{std::vector<float>(frames), std::vector<float>(frames)};
   std::vector<float> send(frames);
   for (size_t i = 0; i < frames; ++i) {
@@ -398,4 +432,26 @@ StereoTrack render_backing(const Score& score) {
   add_reverb(t, send, 0.6);
   master(t, BACKING_PEAK);
   return t;
+}
+
+BandStems render_band_stems(const Score& score) {
+  const BackingVoices v = backing_voices(score);
+  const size_t frames = v.bass.size();
+  BandStems stems;
+  stems.drums = band_stem(frames, 0.6, STEM_PEAK, [](const BackingVoices& v, size_t i, float& l, float& r, float& send) {
+    float centre = 0.85f * v.kit[i] + 0.6f * v.room[i];
+    l = centre + 0.4f * v.hats[i] + 0.4f * v.crash[i];
+    r = centre + 0.7f * v.hats[i] + 0.3f * v.crash[i];
+    send = 0.5f * v.room[i] + 0.15f * v.crash[i];
+  }, v);
+  stems.bass = band_stem(frames, 0.0, STEM_PEAK, [](const BackingVoices& v, size_t i, float& l, float& r, float& send) {
+    l = r = 0.7f * v.bass[i];
+    send = 0;
+  }, v);
+  stems.keys = band_stem(frames, 0.6, STEM_PEAK, [](const BackingVoices& v, size_t i, float& l, float& r, float& send) {
+    l = 0.8f * v.organ[i];
+    r = 0.6f * v.organ[i];
+    send = 0.6f * v.organ[i];
+  }, v);
+  return stems;
 }

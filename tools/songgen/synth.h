@@ -23,3 +23,10 @@ StereoTrack render_lead(const Score& score);
 StereoTrack render_rhythm(const Score& score);
 // song.ogg: bass, drums and the organ pad.
 StereoTrack render_backing(const Score& score);
+
+// The backing split as other games' song folders keep it: drums.ogg, bass.ogg and keys.ogg
+// (the organ pad), each mastered on its own.
+struct BandStems {
+  StereoTrack drums, bass, keys;
+};
+BandStems render_band_stems(const Score& score);

@@ -121,6 +121,66 @@ INSTANTIATE_TEST_SUITE_P(
                      "song.ogg", "song.ogg", "guitar.ogg"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The band's stems beside song.ogg: track 2 is every source that opened, summed and clamped, as
+// long as the shortest; a stem that does not open is left out with one line.
+struct StemCase {
+  const char* name;
+  std::vector<std::pair<const char*, Tone>> stems;  // besides guitar.ogg (TONE_A)
+  bool with_song;                                   // song.ogg (TONE_B) too
+  const char* broken_stem;                          // written as bytes that are no Ogg stream, or null
+  const char* messages;
+};
+
+class StemTest : public SongWorkerTest, public ::testing::WithParamInterface<StemCase> {};
+
+TEST_P(StemTest, SumsTheStemsIntoTheBackingTrack) {
+  const StemCase& c = GetParam();
+  add_tone("guitar.ogg", TONE_A);
+  std::vector<const std::vector<int16_t>*> band;
+  if (c.with_song) {
+    add_tone("song.ogg", TONE_B);
+    band.push_back(&decoded["song.ogg"]);
+  }
+  for (const auto& [name, tone] : c.stems) {
+    add_tone(name, tone);
+    band.push_back(&decoded[name]);
+  }
+  if (c.broken_stem) add_bytes(c.broken_stem, "OggS and nothing after it");
+  prepare();
+  testing::internal::CaptureStdout();
+  int32_t state = run.play_to_end(60000);
+  std::string messages = testing::internal::GetCapturedStdout();
+  ASSERT_EQ(state, PLAY_STATE_RESULTS);
+  EXPECT_EQ(messages, c.messages);
+  size_t n = SIZE_MAX;
+  for (const auto* t : band) n = std::min(n, t->size());
+  std::vector<int16_t> summed(n);
+  bool saturated = false;
+  for (size_t i = 0; i < n; ++i) {
+    int32_t v = 0;
+    for (const auto* t : band) v += (*t)[i];
+    summed[i] = clamp16(v);
+    saturated |= summed[i] != v;
+  }
+  EXPECT_TRUE(saturated);  // the sum is clamped, not wrapped
+  Playback played = stop_and_read();
+  expect_music(played, single_player_mix(decoded["guitar.ogg"], summed, nullptr));
+  // The song ends with the shortest stem: nothing of the tracks plays past it.
+  EXPECT_LE(played.music.size(), n + DEVICE_BUFFER);
+}
+
+const Tone LOUD_DRUMS{110, 0.7, 1.0};
+const Tone MONO_BASS{82.5, 0.6, 1.5, 44100, 1};
+
+INSTANTIATE_TEST_SUITE_P(
+    Stems, StemTest,
+    ::testing::Values(
+        StemCase{"SongDrumsAndBassWithABrokenStemLeftOut", {{"drums.ogg", LOUD_DRUMS}, {"bass.ogg", MONO_BASS}},
+                 true, "keys.ogg", "Stem keys.ogg: ov_open fail\n"},
+        StemCase{"StemsWithoutSong", {{"drums_1.ogg", LOUD_DRUMS}, {"drums_2.ogg", TONE_C}, {"crowd.ogg", MONO_BASS}},
+                 false, nullptr, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 struct FailureCase {
   const char* name;
   std::vector<std::pair<const char*, const char*>> files;  // name, "tone" or raw contents
