@@ -38,9 +38,10 @@ ASAN_OPTIONS="detect_leaks=1 $asan" ctest -LE window -j"$jobs" --output-on-failu
 # sanitized programs miss one in ten to one in five (strumdeck-d3d's span fill, both programs'
 # frames), so the song clock falls up to 200 ms behind the audio before each 2 s snap and their
 # runs would measure the sanitizer's speed, not the game. The soak test (45 minutes) is run on
-# its own: ctest -L soak in build-asan-all.
+# its own: ctest -L soak in build-asan-all. The whole songs through the sound server (four
+# minutes of real time) check the sound path of the programs, which the other tests sanitize.
 ASAN_OPTIONS="detect_leaks=0 $asan" "$root/scripts/headless.sh" \
-  ctest -L window -LE 'player|soak' -j"$jobs" --output-on-failure || status=1
+  ctest -L window -LE 'player|soak|sound_server' -j"$jobs" --output-on-failure || status=1
 
 shopt -s nullglob
 found=("$reports"/[au]*)
