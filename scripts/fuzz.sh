@@ -60,7 +60,7 @@ compile() {
         core/game_state.cpp -o "$binary" ;;
     save_files)
       clang++ "${flags[@]}" -fsanitize=fuzzer tests/library/fuzz_save_files.cpp library/save_files.cpp \
-        library/settings_image.cpp core/file_reading.cpp core/game_state.cpp -o "$binary" ;;
+        library/settings_image.cpp library/options_file.cpp core/file_reading.cpp core/game_state.cpp -o "$binary" ;;
     bmp)
       clang++ "${flags[@]}" -fsanitize=fuzzer tests/render/fuzz_bmp.cpp render/bmp_decoder.cpp -o "$binary" ;;
     sprite_pack)
