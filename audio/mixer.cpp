@@ -157,13 +157,15 @@ void for_ring_pieces(uint32_t index, int32_t count, int32_t buffer, Copy copy) {
   }
 }
 
+// Where the buffer being played begins: the producer may write up to a window beyond it.
+uint32_t buffer_start(uint32_t played, int32_t buffer) { return played - played % static_cast<uint32_t>(buffer); }
+
 // Values of music the callback plays for a request of n: all n when they are queued; what is
 // queued, once a whole buffer is, when n is more than one buffer; otherwise none.
 int32_t music_to_serve(int32_t n, uint32_t played, uint32_t written, int32_t buffer) {
   const int32_t queued = static_cast<int32_t>(written - played);
   if (queued >= n) return n;
-  const uint32_t released = played - played % static_cast<uint32_t>(buffer);
-  if (n > buffer && static_cast<int32_t>(written - released) >= buffer) return queued;
+  if (n > buffer && static_cast<int32_t>(written - buffer_start(played, buffer)) >= buffer) return queued;
   return 0;
 }
 
@@ -228,7 +230,7 @@ int32_t audio_feed(const int16_t* samples, int32_t count) {
   if (count <= 0 || buffer <= 0) return 0;
   const uint32_t written = static_cast<uint32_t>(music_written.load(std::memory_order_relaxed));
   const uint32_t played = static_cast<uint32_t>(music_played.load(std::memory_order_acquire));
-  const uint32_t released = played - played % static_cast<uint32_t>(buffer);
+  const uint32_t released = buffer_start(played, buffer);
   const int32_t queued = static_cast<int32_t>(written - released);
   // A full buffer that the device has not begun waits alone, as long as the device takes at most
   // one buffer per call; once it has begun, the next buffer fills behind it.
