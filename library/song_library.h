@@ -16,13 +16,18 @@ constexpr int LIST_FILES = 2;
 
 constexpr int32_t SONG_KEY_MISSING = -1;
 constexpr int32_t PART_DIFFICULTY_MAX = 6;  // diff_guitar and diff_rhythm run 0..6
+constexpr int32_t SONG_DELAY_LIMIT_MS = 60000;  // a delay beyond a minute either way is not read
 
 // Keys of song.ini beyond name and artist, which song folders made for other games carry. Each
-// is SONG_KEY_MISSING when the file does not give it (or gives a value out of range).
+// is SONG_KEY_MISSING when the file does not give it (or gives a value out of range), but the
+// delay, which may be negative and is 0 then.
 struct SongKeys {
   int32_t preview_start_ms = SONG_KEY_MISSING;  // preview_start_time: where the list's preview starts
   int32_t lead_difficulty = SONG_KEY_MISSING;   // diff_guitar, 0..6 (-1 in the file: none)
   int32_t rhythm_difficulty = SONG_KEY_MISSING; // diff_rhythm, 0..6
+  // delay, ms: how far the chart is shifted against the music (positive: the notes come later);
+  // the play code applies it.
+  int32_t delay_ms = 0;
 };
 
 // One song. Every text is zero-terminated and the bytes after its terminator are zero. The
