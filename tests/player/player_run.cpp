@@ -33,7 +33,7 @@ constexpr const char* SINK = "strumdeck";    // the sound server lane's null sin
 // strumdeck.dat: its length and where the effects volume (16 bits, percent) lies.
 constexpr size_t SETTINGS_SIZE = 220, EFFECTS_VOLUME_OFFSET = 12;
 constexpr int RESULTS_LOCK_MS = 1200;        // the results screen reads no keys for 45 frames
-constexpr int SOUND_OPTIONS_ITEM = 5, INPUT_OPTIONS_ITEM = 4, EXIT_ROW = 5;
+constexpr int SOUND_OPTIONS_ITEM = 5, INPUT_OPTIONS_ITEM = 4, EXIT_ROW = 6;
 constexpr int PCM_DIGITS_X = 80 + 12 * Digits::CELL_W, PCM_DIGITS_Y = 144;  // "PCM Volume: %u %%"
 constexpr double END_LOOK_MS = 700;  // after the last head row: its miss or hit is judged
 constexpr int METER_LOOK_EVERY_MS = 300;
