@@ -21,7 +21,7 @@ constexpr int32_t SYM_RIGHT = 275;
 constexpr int32_t SYM_LEFT = 276;
 
 // The still neck and its strike line, which flashes in the video phase.
-constexpr Colour32 NECK_COLOUR = 0xFF302820;
+constexpr Colour32 NECK_COLOUR = 0xFF202830;
 constexpr Colour32 STRIKE_LINE_COLOUR = 0xFF808080;
 constexpr Colour32 FLASH_COLOUR = 0xFFFFFFFF;
 constexpr int NECK_LEFT = 160, NECK_TOP = 232, NECK_RIGHT = 480, NECK_BOTTOM = 400;

@@ -59,6 +59,14 @@ struct RunResult {
   long ticks_lost = -1;
 };
 
+// A timing calibration made by a player who strikes late.
+struct CalibrationResult {
+  bool finished = false;       // from the main menu through Accept back to the main menu
+  int clicks = 0, flashes = 0;  // heard and seen, each struck
+  // The offsets the options file holds after Accept; unset when it could not be read.
+  int audio_offset_ms = INT32_MIN, video_offset_ms = INT32_MIN;
+};
+
 class Lane {
  public:
   // songs: top-level entries linked into the lane's songs folder.
@@ -85,6 +93,10 @@ class Lane {
   // Player 2 onto the keys of PLAYER2_KEYS through the keyboard definition screen.
   bool bind_player2_keys();
   RunResult play(const RunSpec& run);
+  // From the main menu into the sound options' timing calibration: strums late_ms after each
+  // click it hears (in the disk audio file, or the sink's monitor recording) and after each flash
+  // it sees, accepts, and goes back to the main menu.
+  CalibrationResult calibrate(const std::string& name, double late_ms);
   // Reports a failed check of the current run; its screens and timing log are then kept.
   void fail(const std::string& what);
   // Closes the run: artefacts stay only when it failed.

@@ -1,6 +1,7 @@
 // The scripted player on both real programs, each on its own Xvfb, side by side: perfect
 // EXPERT runs on demo and fixture songs, a run missing every fifth note, one playing nothing,
-// two players on one keyboard in Battle and Cooperative, and Training. A failed run keeps its
+// two players on one keyboard in Battle and Cooperative, Training, and the timing calibration
+// made by a player who strikes late. A failed run keeps its
 // screens and the player's timing log in player_output/<program>/<run>/ of this build folder; a
 // run that failed while the game lost ticks is played again (play_checked).
 #include <gtest/gtest.h>
@@ -247,6 +248,36 @@ TEST_F(ScriptedPlayer, TwoPlayersOnOneKeyboardInBattleAndCooperative) {
   });
 }
 
+constexpr double LATE_MS = 150;                 // the late player's lateness
+constexpr int CALIBRATION_TOLERANCE_MS = 10;    // the most a measured offset may miss it by
+constexpr int OFFSET_LIMIT_MS = 300;            // the offsets' range either way
+
+// A calibration's checks; the lane hears of each failure.
+void check_calibration(Lane& lane, const CalibrationResult& r, int audio_low, int audio_high) {
+  RunCheck c("calibration");
+  c.is(r.finished, "the calibration did not come back to the main menu");
+  c.within(r.audio_offset_ms, audio_low, audio_high, "the audio offset stored");
+  c.within(r.video_offset_ms, LATE_MS - CALIBRATION_TOLERANCE_MS, LATE_MS + CALIBRATION_TOLERANCE_MS,
+           "the video offset stored");
+  for (const std::string& failure : c.failures()) lane.fail(failure);
+  lane.finish_run();
+}
+
+// Lanes of their own: the offsets the calibration stores stay in the lane's options file.
+class ScriptedCalibration : public ScriptedPlayer {
+ protected:
+  static void SetUpTestSuite() { start_lanes(false); }
+};
+
+// A player who strums 150 ms after each click he hears in the disk audio file and each flash he
+// sees: the calibration measures 150 ms for both offsets, to within 10 ms.
+TEST_F(ScriptedCalibration, MeasuresAFixedLateness) {
+  lanes_->both([](Lane& lane) {
+    check_calibration(lane, lane.calibrate("calibration_late", LATE_MS), LATE_MS - CALIBRATION_TOLERANCE_MS,
+                      LATE_MS + CALIBRATION_TOLERANCE_MS);
+  });
+}
+
 class ScriptedTraining : public ScriptedPlayer {
  protected:
   static void SetUpTestSuite() { start_lanes(true); }
@@ -289,6 +320,16 @@ class ScriptedSoundServer : public ScriptedPlayer {
 TEST_F(ScriptedSoundServer, PerfectRunByEar) {
   lanes_->both([](Lane& lane) {
     check_perfect(lane, single("perfect_by_ear", lane.songs_folder() / SHORT_SONG_FOLDER, {}, "EAR"));
+  });
+}
+
+// The late player calibrates by ear through the sink: the audio offset adds the sound server's
+// delay to his lateness (the figure is printed); the flashes measure his lateness alone. Last in
+// the suite, as the offsets stay stored.
+TEST_F(ScriptedSoundServer, CalibrationByEarAddsTheServersDelay) {
+  lanes_->both([](Lane& lane) {
+    check_calibration(lane, lane.calibrate("calibration_by_ear", LATE_MS), LATE_MS - CALIBRATION_TOLERANCE_MS,
+                      OFFSET_LIMIT_MS);
   });
 }
 
