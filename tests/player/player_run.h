@@ -59,14 +59,19 @@ struct RunResult {
   long ticks_lost = -1;
 };
 
+// How a lane's program plays its sound.
+struct LaneSetup {
+  bool training_device = false;  // the device opens at Training's rate
+  // The game plays through SDL's PulseAudio driver into a private daemon's null sink with its
+  // effects silent, and the player follows the sink's monitor, as one who plays by ear.
+  bool sound_server = false;
+  bool slow_audio = false;  // the sound options' "Audio Loop" is set to "Slow" as the lane settles
+};
+
 class Lane {
  public:
   // songs: top-level entries linked into the lane's songs folder.
-  // training_device: the device opens at Training's rate. sound_server: the game plays through
-  // SDL's PulseAudio driver into a private daemon's null sink with its effects silent, and the
-  // player follows the sink's monitor, as one who plays by ear.
-  Lane(std::string program, std::vector<std::filesystem::path> songs, std::string artefacts, bool training_device,
-       bool sound_server = false);
+  Lane(std::string program, std::vector<std::filesystem::path> songs, std::string artefacts, LaneSetup setup);
   ~Lane();
 
   const std::string& program() const { return program_; }
@@ -99,6 +104,7 @@ class Lane {
   void shot(const Capture& s, const std::string& name);
   void keep_screens();
   bool learn_digits();
+  bool set_slow_audio();
   bool start_game();
   SongClock song_clock(bool training) const;
   // Ends with the song started and the clock following it.
@@ -113,8 +119,7 @@ class Lane {
   std::vector<std::filesystem::path> songs_;
   std::string artefacts_, run_dir_;
   std::string counters_file_;
-  bool training_device_;
-  bool sound_server_;
+  LaneSetup setup_;
   SoundServer sound_;
   MonitorRecording monitor_;
   bool run_failed_ = false;

@@ -16,7 +16,10 @@ constexpr double TICK_MS = 20;      // its frame tick
 
 }  // namespace
 
-AudioDevice device_for(bool training) { return training ? AudioDevice{33075, 1024} : AudioDevice{44100, 2048}; }
+AudioDevice device_for(bool training, bool slow_audio) {
+  const int frames = slow_audio ? 4096 : 2048;
+  return training ? AudioDevice{33075, frames / 2} : AudioDevice{44100, frames};
+}
 
 void ResyncRule::grown(long frames, double wall_ms) {
   const double played_ms = std::max<long>(0, frames - device_.buffer_frames) * 1000.0 / device_.rate;

@@ -9,10 +9,10 @@
 
 struct AudioDevice {
   int rate = 44100;           // frames per second: 44100, or 33075 in Training
-  int buffer_frames = 2048;   // one device buffer ("Fast"); halved below 44100 Hz
+  int buffer_frames = 2048;   // one device buffer: 2048 "Fast", 4096 "Slow"; halved below 44100 Hz
 };
 
-AudioDevice device_for(bool training);
+AudioDevice device_for(bool training, bool slow_audio = false);
 
 // The game's resync rule over what the file showed. The device's first buffer is silence and the
 // game counts only the music after it. In each 2 s block of that count the game's frame sets its
