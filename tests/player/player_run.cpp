@@ -191,7 +191,7 @@ bool Lane::start_game() {
 }
 
 bool Lane::restart_with_effects_silent() {
-  if (!setup_.sound_server || !ready_) return ready_;
+  if (!setup_.follows_music() || !ready_) return ready_;
   ready_ = false;
   if (game_.running()) kill(game_.pid(), SIGTERM);
   if (game_.wait_exit(10000) != 0) return fail("the game did not end to save its settings"), false;
@@ -207,7 +207,9 @@ bool Lane::restart_with_effects_silent() {
 
 SongClock Lane::song_clock(bool training) const {
   const AudioDevice device = device_for(training, setup_.slow_audio);
-  return setup_.sound_server ? SongClock(work_.file("monitor.raw"), device, MonitorFollowing{}) : SongClock(work_.file("audio.raw"), device);
+  if (setup_.sound_server) return SongClock(work_.file("monitor.raw"), device, MusicFollowing{});
+  if (setup_.slow_audio) return SongClock(work_.file("audio.raw"), device, MusicFollowing{.recording_goes_on = false});
+  return SongClock(work_.file("audio.raw"), device);
 }
 
 bool Lane::settle() {
@@ -315,7 +317,7 @@ bool Lane::route_to_song(const RunSpec& run, SongClock& clock) {
   clock.restart();
   for (int attempt = 0; attempt < 2; ++attempt) {
     x_.tap(run.training ? XK_Tab : XK_Return);
-    // A monitor recording shows the clock only once the music follows the 5 s lead-in.
+    // Followed by its music, the clock shows only once the music follows the 5 s lead-in.
     for (auto end = Clock::now() + std::chrono::seconds(12); Clock::now() < end; sleep_ms(POLL_MS))
       if (clock.now_ms() >= 0) return true;
     if (!difficulty_list(row)(x_.capture())) break;

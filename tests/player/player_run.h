@@ -62,10 +62,15 @@ struct RunResult {
 // How a lane's program plays its sound.
 struct LaneSetup {
   bool training_device = false;  // the device opens at Training's rate
-  // The game plays through SDL's PulseAudio driver into a private daemon's null sink with its
-  // effects silent, and the player follows the sink's monitor, as one who plays by ear.
+  // The game plays through SDL's PulseAudio driver into a private daemon's null sink, and the
+  // player follows the sink's monitor, as one who plays by ear.
   bool sound_server = false;
-  bool slow_audio = false;  // the sound options' "Audio Loop" is set to "Slow" as the lane settles
+  // The sound options' "Audio Loop" is set to "Slow" as the lane settles, and the player follows
+  // the music in the disk file: a Slow buffer of silence before it, or none, is more than a key's
+  // spare.
+  bool slow_audio = false;
+  // The player finds the music's start in what the device played, so the effects are silent.
+  bool follows_music() const { return sound_server || slow_audio; }
 };
 
 class Lane {
@@ -84,8 +89,9 @@ class Lane {
   bool settle();
   // Started, and every run so far came back to the main menu.
   bool ready() const { return ready_; }
-  // A sound server lane, once settled: ends the game, silences its effects in the settings file
-  // it saved, and starts it again (on the thread that launched it, which its child needs).
+  // A lane that follows the music, once settled: ends the game, silences its effects in the
+  // settings file it saved, and starts it again (on the thread that launched it, which its child
+  // needs).
   bool restart_with_effects_silent();
   // Player 2 onto the keys of PLAYER2_KEYS through the keyboard definition screen.
   bool bind_player2_keys();
