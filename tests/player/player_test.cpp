@@ -1,6 +1,7 @@
 // The scripted player on both real programs, each on its own Xvfb, side by side: perfect
 // EXPERT runs on demo and fixture songs, a run missing every fifth note, one playing nothing,
-// two players on one keyboard in Battle and Cooperative, and Training. A failed run keeps its
+// two players on one keyboard in Battle and Cooperative, Training, a perfect run by ear through a
+// sound server and one with the Slow device buffer. A failed run keeps its
 // screens and the player's timing log in player_output/<program>/<run>/ of this build folder; a
 // run that failed while the game lost ticks is played again (play_checked).
 #include <gtest/gtest.h>
