@@ -236,8 +236,8 @@ bool Lane::learn_digits() {
     digits_.learn(volume / 10, last_, PCM_DIGITS_X, PCM_DIGITS_Y, SELECTED);
   }
   if (!digits_.complete()) return fail("the volume row did not show every digit"), false;
-  if (setup_.slow_audio && !set_slow_audio()) return false;
-  if (!setup_.slow_audio && !press(XK_Up, sound_options(EXIT_ROW), "sound_options_exit")) return false;
+  if (!(setup_.slow_audio ? set_slow_audio() : press(XK_Up, sound_options(EXIT_ROW), "sound_options_exit")))
+    return false;
   if (!press(XK_Return, main_menu(SOUND_OPTIONS_ITEM), "main_menu_back")) return false;
   for (int item = SOUND_OPTIONS_ITEM - 1; item >= 0; --item)
     if (!press(XK_Up, main_menu(item), "main_menu_up_" + std::to_string(item))) return false;

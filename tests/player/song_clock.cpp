@@ -26,7 +26,7 @@ void ResyncRule::grown(long frames, double wall_ms) {
   const double played_ms = std::max<long>(0, frames) * 1000.0 / device_.rate;
   const long block = static_cast<long>(played_ms / RESYNC_MS);
   if (block == block_) return;
-  // First seen (normally the leading silence alone): the count itself, as the ticks carry it.
+  // First seen: the count itself, as the ticks carry it.
   const bool first = block_ < 0;
   block_ = block;
   set_ms_ = first ? played_ms : block * RESYNC_MS + std::floor((played_ms - block * RESYNC_MS) / TICK_MS) * TICK_MS;
