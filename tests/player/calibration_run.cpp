@@ -123,9 +123,9 @@ CalibrationResult Lane::calibrate(const std::string& name, double late_ms) {
 
   // The screen opens the device anew: the disk driver's file starts again; the monitor
   // recording goes on, and is heard from its end.
-  const std::string file = work_.file(sound_server_ ? "monitor.raw" : "audio.raw");
-  if (!sound_server_) std::remove(file.c_str());
-  ClickEar ear(file, sound_server_);
+  const std::string file = work_.file(setup_.sound_server ? "monitor.raw" : "audio.raw");
+  if (!setup_.sound_server) std::remove(file.c_str());
+  ClickEar ear(file, setup_.sound_server);
   std::ofstream log(run_dir_ + "/calibration_timing.txt");
   LateStrums strums(x_, log);
   x_.tap(XK_Return);

@@ -35,6 +35,8 @@ constexpr size_t SETTINGS_SIZE = 220, EFFECTS_VOLUME_OFFSET = 12;
 constexpr int RESULTS_LOCK_MS = 1200;        // the results screen reads no keys for 45 frames
 constexpr int SOUND_OPTIONS_ITEM = 5, INPUT_OPTIONS_ITEM = 4, EXIT_ROW = 6;
 constexpr int PCM_DIGITS_X = 80 + 12 * Digits::CELL_W, PCM_DIGITS_Y = 144;  // "PCM Volume: %u %%"
+// "Audio Loop: Fast" or "Slow": its first letter, in the row 40 pixels a row below the volume's.
+constexpr int AUDIO_LOOP_ROW = 4, AUDIO_LOOP_X = PCM_DIGITS_X, AUDIO_LOOP_Y = PCM_DIGITS_Y + 40 * AUDIO_LOOP_ROW;
 constexpr double END_LOOK_MS = 700;  // after the last head row: its miss or hit is judged
 constexpr int METER_LOOK_EVERY_MS = 300;
 constexpr double QUIET_BEFORE_LOOK_MS = 150;  // no capture when a key is due this soon
@@ -60,10 +62,9 @@ std::string fixed_text(const std::vector<uint8_t>& b, size_t at, size_t size) {
 
 }  // namespace
 
-Lane::Lane(std::string program, std::vector<fs::path> songs, std::string artefacts, bool training_device,
-           bool sound_server)
+Lane::Lane(std::string program, std::vector<fs::path> songs, std::string artefacts, LaneSetup setup)
     : program_(std::move(program)), songs_(std::move(songs)), artefacts_(std::move(artefacts)),
-      counters_file_(artefacts_ + "/play_counters.txt"), training_device_(training_device), sound_server_(sound_server) {}
+      counters_file_(artefacts_ + "/play_counters.txt"), setup_(setup) {}
 
 Lane::~Lane() {
   // Asked to end, the program saves and writes its play counters (ticks lost, underruns).
@@ -154,7 +155,7 @@ bool Lane::launch() {
   for (const fs::path& song : songs_) fs::create_directory_symlink(song, songs_folder() / song.filename(), error);
   if (error) return fail("cannot link the songs: " + error.message()), false;
   if (!xvfb_.start(run_dir_ + "/xvfb.log")) return fail("Xvfb did not start"), false;
-  if (sound_server_ && !(sound_.start({SINK}) && monitor_.start(sound_, SINK, work_.file("monitor.raw"))))
+  if (setup_.sound_server && !(sound_.start({SINK}) && monitor_.start(sound_, SINK, work_.file("monitor.raw"))))
     return fail("no PulseAudio daemon or no recording of its sink"), false;
   if (!start_game()) return false;
   if (!x_.open(xvfb_.name())) return fail("no X connection or no XTest"), false;
@@ -163,7 +164,7 @@ bool Lane::launch() {
 }
 
 bool Lane::start_game() {
-  const AudioDevice device = device_for(training_device_);
+  const AudioDevice device = device_for(setup_.training_device, setup_.slow_audio);
   // The disk driver writes a buffer per delay: one buffer's length in whole ms keeps it near
   // real time (a little fast), so the song clock's 20 ms ticks never run ahead of the audio.
   const int delay_ms = device.buffer_frames * 1000 / device.rate;
@@ -177,7 +178,7 @@ bool Lane::start_game() {
       // the chart behind the audio until the next resync. Four threads draw strumdeck-gl's play
       // frame in 4 to 6 ms on a quiet machine, two threads take about 9 ms, as long as one.
       "LP_NUM_THREADS=4"};
-  if (sound_server_) {
+  if (setup_.sound_server) {
     env[2] = "SDL_AUDIODRIVER=pulse";
     for (const std::string& e : sound_.client_env(SINK))
       if (e.rfind("HOME=", 0) != 0) env.push_back(e);
@@ -190,7 +191,7 @@ bool Lane::start_game() {
 }
 
 bool Lane::restart_with_effects_silent() {
-  if (!sound_server_ || !ready_) return ready_;
+  if (!setup_.follows_music() || !ready_) return ready_;
   ready_ = false;
   if (game_.running()) kill(game_.pid(), SIGTERM);
   if (game_.wait_exit(10000) != 0) return fail("the game did not end to save its settings"), false;
@@ -205,8 +206,10 @@ bool Lane::restart_with_effects_silent() {
 }
 
 SongClock Lane::song_clock(bool training) const {
-  const AudioDevice device = device_for(training);
-  return sound_server_ ? SongClock(work_.file("monitor.raw"), device, MonitorFollowing{}) : SongClock(work_.file("audio.raw"), device);
+  const AudioDevice device = device_for(training, setup_.slow_audio);
+  if (setup_.sound_server) return SongClock(work_.file("monitor.raw"), device, MusicFollowing{});
+  if (setup_.slow_audio) return SongClock(work_.file("audio.raw"), device, MusicFollowing{.recording_goes_on = false});
+  return SongClock(work_.file("audio.raw"), device);
 }
 
 bool Lane::settle() {
@@ -233,11 +236,24 @@ bool Lane::learn_digits() {
     digits_.learn(volume / 10, last_, PCM_DIGITS_X, PCM_DIGITS_Y, SELECTED);
   }
   if (!digits_.complete()) return fail("the volume row did not show every digit"), false;
-  if (!press(XK_Up, sound_options(EXIT_ROW), "sound_options_exit")) return false;
+  if (!(setup_.slow_audio ? set_slow_audio() : press(XK_Up, sound_options(EXIT_ROW), "sound_options_exit")))
+    return false;
   if (!press(XK_Return, main_menu(SOUND_OPTIONS_ITEM), "main_menu_back")) return false;
   for (int item = SOUND_OPTIONS_ITEM - 1; item >= 0; --item)
     if (!press(XK_Up, main_menu(item), "main_menu_up_" + std::to_string(item))) return false;
   return true;
+}
+
+// From the sound options' first row: "Audio Loop: Fast" turned to "Slow", then down to "Exit".
+bool Lane::set_slow_audio() {
+  for (int row = 1; row <= AUDIO_LOOP_ROW; ++row)
+    if (!press(XK_Down, sound_options(row), "sound_options_row_" + std::to_string(row))) return false;
+  const Capture before = last_;
+  const Probe toggled = [&before](const Capture& s) {
+    return sound_options(AUDIO_LOOP_ROW)(s) &&
+           cell_mismatch(s, before, AUDIO_LOOP_X, AUDIO_LOOP_Y, SELECTED) > Digits::MAX_MISMATCH;
+  };
+  return press(XK_Return, toggled, "audio_loop_slow") && press(XK_Down, sound_options(EXIT_ROW), "sound_options_exit");
 }
 
 bool Lane::bind_player2_keys() {
@@ -301,7 +317,7 @@ bool Lane::route_to_song(const RunSpec& run, SongClock& clock) {
   clock.restart();
   for (int attempt = 0; attempt < 2; ++attempt) {
     x_.tap(run.training ? XK_Tab : XK_Return);
-    // A monitor recording shows the clock only once the music follows the 5 s lead-in.
+    // Followed by its music, the clock shows only once the music follows the 5 s lead-in.
     for (auto end = Clock::now() + std::chrono::seconds(12); Clock::now() < end; sleep_ms(POLL_MS))
       if (clock.now_ms() >= 0) return true;
     if (!difficulty_list(row)(x_.capture())) break;

@@ -59,6 +59,20 @@ struct RunResult {
   long ticks_lost = -1;
 };
 
+// How a lane's program plays its sound.
+struct LaneSetup {
+  bool training_device = false;  // the device opens at Training's rate
+  // The game plays through SDL's PulseAudio driver into a private daemon's null sink, and the
+  // player follows the sink's monitor, as one who plays by ear.
+  bool sound_server = false;
+  // The sound options' "Audio Loop" is set to "Slow" as the lane settles, and the player follows
+  // the music in the disk file: a Slow buffer of silence before it, or none, is more than a key's
+  // spare.
+  bool slow_audio = false;
+  // The player finds the music's start in what the device played, so the effects are silent.
+  bool follows_music() const { return sound_server || slow_audio; }
+};
+
 // A timing calibration made by a player who strikes late.
 struct CalibrationResult {
   bool finished = false;       // from the main menu through Accept back to the main menu
@@ -70,11 +84,7 @@ struct CalibrationResult {
 class Lane {
  public:
   // songs: top-level entries linked into the lane's songs folder.
-  // training_device: the device opens at Training's rate. sound_server: the game plays through
-  // SDL's PulseAudio driver into a private daemon's null sink with its effects silent, and the
-  // player follows the sink's monitor, as one who plays by ear.
-  Lane(std::string program, std::vector<std::filesystem::path> songs, std::string artefacts, bool training_device,
-       bool sound_server = false);
+  Lane(std::string program, std::vector<std::filesystem::path> songs, std::string artefacts, LaneSetup setup);
   ~Lane();
 
   const std::string& program() const { return program_; }
@@ -87,8 +97,9 @@ class Lane {
   bool settle();
   // Started, and every run so far came back to the main menu.
   bool ready() const { return ready_; }
-  // A sound server lane, once settled: ends the game, silences its effects in the settings file
-  // it saved, and starts it again (on the thread that launched it, which its child needs).
+  // A lane that follows the music, once settled: ends the game, silences its effects in the
+  // settings file it saved, and starts it again (on the thread that launched it, which its child
+  // needs).
   bool restart_with_effects_silent();
   // Player 2 onto the keys of PLAYER2_KEYS through the keyboard definition screen.
   bool bind_player2_keys();
@@ -111,6 +122,7 @@ class Lane {
   void shot(const Capture& s, const std::string& name);
   void keep_screens();
   bool learn_digits();
+  bool set_slow_audio();
   bool start_game();
   SongClock song_clock(bool training) const;
   // Ends with the song started and the clock following it.
@@ -125,8 +137,7 @@ class Lane {
   std::vector<std::filesystem::path> songs_;
   std::string artefacts_, run_dir_;
   std::string counters_file_;
-  bool training_device_;
-  bool sound_server_;
+  LaneSetup setup_;
   SoundServer sound_;
   MonitorRecording monitor_;
   bool run_failed_ = false;

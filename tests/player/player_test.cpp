@@ -1,7 +1,8 @@
 // The scripted player on both real programs, each on its own Xvfb, side by side: perfect
 // EXPERT runs on demo and fixture songs, a run missing every fifth note, one playing nothing,
-// two players on one keyboard in Battle and Cooperative, Training, and the timing calibration
-// made by a player who strikes late. A failed run keeps its
+// two players on one keyboard in Battle and Cooperative, Training, a perfect run by ear through a
+// sound server, one with the Slow device buffer, and the timing calibration made by a player who
+// strikes late. A failed run keeps its
 // screens and the player's timing log in player_output/<program>/<run>/ of this build folder; a
 // run that failed while the game lost ticks is played again (play_checked).
 #include <gtest/gtest.h>
@@ -98,11 +99,14 @@ void play_checked(Lane& lane, const RunSpec& run, const Checks& checks) {
 // One lane per program, run side by side.
 class Lanes {
  public:
-  Lanes(bool training, bool sound_server) {
-    const std::string kind = training ? "_training" : sound_server ? "_sound_server" : "";
+  explicit Lanes(LaneSetup setup) {
+    const std::string kind = setup.training_device ? "_training"
+                             : setup.sound_server  ? "_sound_server"
+                             : setup.slow_audio    ? "_slow_audio"
+                                                   : "";
     for (int i = 0; i < 2; ++i)
       lanes_[i] = std::make_unique<Lane>(PROGRAMS[i], lane_songs(), std::string(PLAYER_OUTPUT_DIR) + "/" + PROGRAMS[i] + kind,
-                                         training, sound_server);
+                                         setup);
     for (auto& lane : lanes_) lane->launch();
     std::thread first([this] { lanes_[0]->settle(); });
     lanes_[1]->settle();
@@ -129,12 +133,12 @@ class Lanes {
 
 class ScriptedPlayer : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { start_lanes(false); }
-  static void start_lanes(bool training, bool sound_server = false) {
+  static void SetUpTestSuite() { start_lanes({}); }
+  static void start_lanes(LaneSetup setup) {
     if (!fs::exists(DEMO_SONGS / "pack_demo")) GTEST_SKIP() << "no demo songs in " << DEMO_SONGS;
     ASSERT_TRUE(init_x_threads());
     ASSERT_FALSE(short_song_source().empty()) << "the short song could not be written";
-    lanes_ = new Lanes(training, sound_server);
+    lanes_ = new Lanes(setup);
   }
   static void TearDownTestSuite() {
     delete lanes_;
@@ -266,7 +270,7 @@ void check_calibration(Lane& lane, const CalibrationResult& r, int audio_low, in
 // Lanes of their own: the offsets the calibration stores stay in the lane's options file.
 class ScriptedCalibration : public ScriptedPlayer {
  protected:
-  static void SetUpTestSuite() { start_lanes(false); }
+  static void SetUpTestSuite() { start_lanes({}); }
 };
 
 // A player who strums 150 ms after each click he hears in the disk audio file and each flash he
@@ -280,7 +284,7 @@ TEST_F(ScriptedCalibration, MeasuresAFixedLateness) {
 
 class ScriptedTraining : public ScriptedPlayer {
  protected:
-  static void SetUpTestSuite() { start_lanes(true); }
+  static void SetUpTestSuite() { start_lanes({.training_device = true}); }
 };
 
 // Training runs at 75 %: every note struck on the slowed timing with an empty strum in every
@@ -311,7 +315,7 @@ class ScriptedSoundServer : public ScriptedPlayer {
  protected:
   static void SetUpTestSuite() {
     if (find_on_path("pulseaudio").empty()) GTEST_SKIP() << "no pulseaudio";
-    start_lanes(false, true);
+    start_lanes({.sound_server = true});
   }
 };
 
@@ -330,6 +334,18 @@ TEST_F(ScriptedSoundServer, CalibrationByEarAddsTheServersDelay) {
   lanes_->both([](Lane& lane) {
     check_calibration(lane, lane.calibrate("calibration_by_ear", LATE_MS), LATE_MS - CALIBRATION_TOLERANCE_MS,
                       OFFSET_LIMIT_MS);
+  });
+}
+
+class ScriptedSlowAudio : public ScriptedPlayer {
+ protected:
+  static void SetUpTestSuite() { start_lanes({.slow_audio = true}); }
+};
+
+// "Audio Loop: Slow" doubles the device buffer: the song clock still follows the music.
+TEST_F(ScriptedSlowAudio, PerfectRunWithTheSlowBuffer) {
+  lanes_->both([](Lane& lane) {
+    check_perfect(lane, single("perfect_slow_audio", lane.songs_folder() / SHORT_SONG_FOLDER, {}, "SLW"));
   });
 }
 
