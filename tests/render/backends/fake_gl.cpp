@@ -130,8 +130,8 @@ void glCopyTexSubImage2D(GLenum target, GLint level, GLint x_offset, GLint y_off
   record("glCopyTexSubImage2D", {double(target), double(level), double(x_offset), double(y_offset),
                                  double(x), double(y), double(width), double(height)});
 }
-void glGetTexImage(GLenum target, GLint level, GLenum format, GLenum type, GLvoid*) {
-  record("glGetTexImage", {double(target), double(level), double(format), double(type)});
+void glGetTexImage(GLenum target, GLint level, GLenum format, GLenum type, GLvoid* pixels) {
+  record("glGetTexImage", {double(target), double(level), double(format), double(type)}, pixels);
 }
 void glPushAttrib(GLbitfield mask) { record("glPushAttrib", {double(mask)}); }
 void glPopAttrib() { record("glPopAttrib", {}); }
