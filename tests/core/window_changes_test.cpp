@@ -1,10 +1,13 @@
 // Both programs on a 1920 x 1080 screen: a resize of the window by the window system changes
 // the picture's size, and Alt+Return switches to a full screen of the desktop's size and back,
-// in the main menu and on the title, whose own sprite comes along. (Alt+Return in a song is the
-// scripted player's: tests/player.)
+// in the main menu and on the title, whose own sprite comes along, and under a window manager
+// as without one. (Alt+Return in a song is the scripted player's: tests/player.)
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+
+#include <fstream>
+#include <iterator>
 
 #include <algorithm>
 #include <string>
@@ -124,6 +127,66 @@ TEST_P(WindowChanges, ResizeAndAltReturn) {
   EXPECT_EQ(c.width, 640);
   EXPECT_EQ(c.height, 480);
   EXPECT_TRUE(picture_fills(c, 0, 640, 0, 480));
+  program.signal_and_reap(SIGTERM);
+}
+
+// "Position: X,Y" of the game's window as the window system places it on the screen, or "".
+std::string window_position(const TempFolder& work, const std::string& display) {
+  Child geometry;
+  if (!geometry.start("/usr/bin/xdotool", {"search", "--name", "Strumdeck PC", "getwindowgeometry"},
+                      {"DISPLAY=" + display}, "", work.file("geometry.txt")) ||
+      geometry.wait_exit(5000) != 0) {
+    return "";
+  }
+  std::ifstream in(work.file("geometry.txt"));
+  const std::string text{std::istreambuf_iterator<char>(in), {}};
+  const size_t at = text.find("Position: ");
+  return at == std::string::npos ? "" : text.substr(at + 10, text.find(' ', at + 10) - at - 10);
+}
+
+// A window manager frames the window and places it; full screen is still the whole screen at
+// its origin, without the frame, and Alt+Return again gives the framed window back.
+TEST_P(WindowChanges, AltReturnUnderAWindowManager) {
+  const std::string manager = find_on_path("openbox");
+  if (manager.empty()) GTEST_SKIP() << "no openbox";
+  TempFolder work;
+  Xvfb display;
+  ASSERT_TRUE(display.start(work.file("xvfb.log"), "1920x1080x24"));
+  Child window_manager;
+  ASSERT_TRUE(window_manager.start(manager, {}, {"DISPLAY=" + display.name(), "HOME=" + work.path.string()},
+                                   work.path.string(), work.file("openbox.log")));
+  usleep(500000);
+  Child program;
+  const std::string path = std::string(STRUMDECK_BINARY_DIR) + "/" + GetParam();
+  ASSERT_TRUE(program.start(path, {"-normal"},
+                            {"DISPLAY=" + display.name(), "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
+                             "PATH=/usr/bin:/bin", "ASAN_OPTIONS=detect_leaks=0"},
+                            work.path.string(), work.file("program.log")));
+  XSide x;
+  ASSERT_TRUE(x.open(display.name()));
+  ASSERT_TRUE(x.find_window(10000));
+  Capture c = wait_for_picture(x, 640, 480, {0, 0, 640, 480}, 10000);
+  ASSERT_EQ(c.width, 640);
+  const std::string framed = window_position(work, display.name());
+  EXPECT_NE(framed, "");
+  EXPECT_NE(framed, "0,0") << "the window manager did not place the window";
+
+  alt_return(x);
+  ASSERT_TRUE(x.find_window(10000));
+  c = wait_for_picture(x, 1920, 1080, {240, 0, 1680, 1080}, 10000);
+  ASSERT_EQ(c.width, 1920);
+  ASSERT_EQ(c.height, 1080);
+  EXPECT_TRUE(bars_black(c, 240, 1680, 0, 1080));
+  EXPECT_TRUE(picture_fills(c, 240, 1680, 0, 1080));
+  EXPECT_EQ(window_position(work, display.name()), "0,0");
+
+  usleep(300000);
+  alt_return(x);
+  ASSERT_TRUE(x.find_window(10000));
+  c = wait_for_picture(x, 640, 480, {0, 0, 640, 480}, 10000);
+  EXPECT_EQ(c.width, 640);
+  EXPECT_TRUE(picture_fills(c, 0, 640, 0, 480));
+  EXPECT_EQ(window_position(work, display.name()), framed);
   program.signal_and_reap(SIGTERM);
 }
 
