@@ -25,7 +25,7 @@ constexpr int KIND_STRIP = 3;
 constexpr int POSITION_TABLE_SIZE = 2048;
 // Positions -512..1535 index the tables directly; others wrap around.
 constexpr int POSITION_TABLE_BIAS = 512;
-// The frame image's texture at the game's own window sizes; larger windows get their own size.
+// The frame image's texture at the game's own window sizes; larger pictures get their own size.
 constexpr int IMAGE_WIDTH = 1024;
 constexpr int IMAGE_HEIGHT = 512;
 
@@ -40,7 +40,7 @@ struct GlBackend {
   float colour_table[256];                  // i x 0.0039: 255 gives 0.9945, not 1.0
   float x_table[POSITION_TABLE_SIZE];       // (i - 832) / 320
   float y_table[POSITION_TABLE_SIZE];       // (i - 752) / -240
-  // The frame image: the window's pixels before the first call that turns the depth test on,
+  // The frame image: the picture's pixels before the first call that turns the depth test on,
   // taken when no depth-tested primitive was drawn since the last clear. The depth buffer
   // then holds only the clear, so drawing the image and the calls' state stands for the calls.
   GLuint image_texture;
@@ -171,15 +171,22 @@ void note_clear() {
   gl_backend.depth_written = 0;
 }
 
+// The picture's rectangle in OpenGL's window coordinates (rows from the bottom): the frame
+// image holds it alone, since the bars around it are cleared black with every frame.
+PixelRect picture_from_bottom() {
+  const PixelRect& p = window_mapping.picture;
+  return {p.x, window_mapping.window_height - p.y - p.height, p.width, p.height};
+}
+
 // At the frame's first call that turns the depth test on, when nothing was drawn under the
-// depth test since the last clear: the window's pixels so far into the image texture, without
+// depth test since the last clear: the picture's pixels so far into the image texture, without
 // the gamma's pixel transfer scale.
 void keep_frame_image() {
   GlBackend& b = gl_backend;
   const size_t at = frame_call_offset();
-  const SDL_Surface* window = SDL_GetVideoSurface();
+  const PixelRect p = picture_from_bottom();
   if (at == NO_FRAME_OFFSET || frame_image_offset() != NO_FRAME_OFFSET || !b.cleared ||
-      b.depth_written || !window || window->w > b.image_width || window->h > b.image_height) {
+      b.depth_written || p.width > b.image_width || p.height > b.image_height) {
     return;
   }
   close_primitive();
@@ -189,7 +196,7 @@ void keep_frame_image() {
   glPixelTransferf(GL_BLUE_SCALE, 1);
   glReadBuffer(GL_BACK);
   glBindTexture(GL_TEXTURE_2D, b.image_texture);
-  glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, window->w, window->h);
+  glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, p.x, p.y, p.width, p.height);
   glPopAttrib();
   note_frame_image(at);
 }
@@ -199,22 +206,21 @@ void begin_image_replacing() {
   gl_backend.image_replacing = 1;
 }
 
-// The image over the whole window, texel for pixel, leaving every state as the calls set it.
+// The image over the picture, texel for pixel, leaving every state as the calls set it.
 void end_image_replacing() {
   GlBackend& b = gl_backend;
   b.image_replacing = 0;
-  const SDL_Surface* window = SDL_GetVideoSurface();
-  if (!window) return;
+  const PixelRect p = picture_from_bottom();
   glPushAttrib(GL_ALL_ATTRIB_BITS);
-  glViewport(0, 0, window->w, window->h);
+  glViewport(p.x, p.y, p.width, p.height);
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_BLEND);
   glDisable(GL_ALPHA_TEST);
   glEnable(GL_TEXTURE_2D);
   glBindTexture(GL_TEXTURE_2D, b.image_texture);
   glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
-  const float u = static_cast<float>(window->w) / b.image_width;
-  const float v = static_cast<float>(window->h) / b.image_height;
+  const float u = static_cast<float>(p.width) / b.image_width;
+  const float v = static_cast<float>(p.height) / b.image_height;
   glBegin(GL_QUADS);
   glTexCoord2f(0, 0);
   glVertex2f(-1, -1);
@@ -245,8 +251,8 @@ int image_side(int need, int least) {
 
 void create_image_texture() {
   GlBackend& b = gl_backend;
-  b.image_width = image_side(window_mapping.window_width, IMAGE_WIDTH);
-  b.image_height = image_side(window_mapping.window_height, IMAGE_HEIGHT);
+  b.image_width = image_side(window_mapping.picture.width, IMAGE_WIDTH);
+  b.image_height = image_side(window_mapping.picture.height, IMAGE_HEIGHT);
   glGenTextures(1, &b.image_texture);
   glBindTexture(GL_TEXTURE_2D, b.image_texture);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
