@@ -114,7 +114,8 @@ void open_window_again() {
 
 // From full screen to the largest window of whole multiples that fits; from a window to full
 // screen. The textures and the drawing state carry over, so this works in any screen and in
-// the middle of a song; only the frame it happens on is late.
+// the middle of a song: the timer's ticks meanwhile still advance the song clock (the main
+// thread is between frames), only the frames they would have drawn are skipped.
 void switch_full_screen(bool song_loaded) {
   if (full_screen_asked()) {
     settings.video_flags &= ~2;

@@ -457,7 +457,7 @@ void present_frame() {
 // The back buffer keeps the game's size; only the present's rectangle follows the window.
 void renderer_window_changed() { redraw_next_frame(); }
 
-// The device draws into its own back buffer of the game's size, keeps its textures in system
+// The device draws into its own back buffer of the game's size, keeps its textures in its own
 // memory and presents into whatever the SDL video surface is at the time: a new window takes
 // nothing from it, so no reset is needed.
 void renderer_reopen_window(void (*open_window)()) {
