@@ -144,6 +144,23 @@ std::string window_position(const TempFolder& work, const std::string& display) 
   return at == std::string::npos ? "" : text.substr(at + 10, text.find(' ', at + 10) - at - 10);
 }
 
+// Waits until a window manager has announced itself on the root window (the property every
+// manager that follows the desktop conventions sets), up to 5 s.
+bool manager_running(const TempFolder& work, const std::string& display) {
+  for (int tries = 0; tries < 50; ++tries, usleep(100000)) {
+    Child query;
+    if (!query.start("/usr/bin/xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}, {"DISPLAY=" + display}, "",
+                     work.file("wm_check.txt")) ||
+        query.wait_exit(5000) != 0) {
+      continue;
+    }
+    std::ifstream in(work.file("wm_check.txt"));
+    const std::string text{std::istreambuf_iterator<char>(in), {}};
+    if (text.find("window id") != std::string::npos) return true;
+  }
+  return false;
+}
+
 // A window manager frames the window and places it; full screen is still the whole screen at
 // its origin, without the frame, and Alt+Return again gives the framed window back.
 TEST_P(WindowChanges, AltReturnUnderAWindowManager) {
@@ -155,7 +172,7 @@ TEST_P(WindowChanges, AltReturnUnderAWindowManager) {
   Child window_manager;
   ASSERT_TRUE(window_manager.start(manager, {}, {"DISPLAY=" + display.name(), "HOME=" + work.path.string()},
                                    work.path.string(), work.file("openbox.log")));
-  usleep(500000);
+  ASSERT_TRUE(manager_running(work, display.name())) << "openbox did not start";
   Child program;
   const std::string path = std::string(STRUMDECK_BINARY_DIR) + "/" + GetParam();
   ASSERT_TRUE(program.start(path, {"-normal"},
