@@ -457,6 +457,16 @@ void present_frame() {
 // The back buffer keeps the game's size; only the present's rectangle follows the window.
 void renderer_window_changed() { redraw_next_frame(); }
 
+// The device draws into its own back buffer of the game's size, keeps its textures in its own
+// memory and presents into whatever the SDL video surface is at the time: a new window takes
+// nothing from it, so no reset is needed.
+void renderer_reopen_window(void (*open_window)()) {
+  redraw_next_frame();
+  if (d3d_backend.device_ready) flush();
+  open_window();
+  redraw_next_frame();
+}
+
 uint32_t renderer_window_flags() { return 0; }
 int renderer_depth_reversed() { return 1; }
 

@@ -44,6 +44,11 @@ constexpr double JUST_GROWN_MS = 5;           // a capture only this soon after 
 // The audio file is looked at this often, so that its growth, and with it the song position,
 // is timed to within 2 ms.
 constexpr int POLL_MS = 2;
+// The lane's Xvfb screen, and so the size of the game's full screen.
+constexpr int LANE_SCREEN_WIDTH = 1024, LANE_SCREEN_HEIGHT = 768;
+// Alt+Return and the new window take a few frames: none of them falls on a note.
+constexpr double SWITCH_SPARE_MS = 1500;
+constexpr double SWITCH_AFTER_NOTE_MS = 100;  // after the last key action
 constexpr int SCORE_ENTRY_COUNT = 128, SCORE_ENTRY_SIZE = 428, SCORE_TEXT = 32;
 constexpr int SCORE_HALL_OFFSET = 68, HALL_DIFFICULTY_SIZE = 72, HALL_STARS_SIZE = 24, HALL_MIN_STARS = 3;
 
@@ -154,7 +159,7 @@ bool Lane::launch() {
   fs::create_directories(songs_folder(), error);
   for (const fs::path& song : songs_) fs::create_directory_symlink(song, songs_folder() / song.filename(), error);
   if (error) return fail("cannot link the songs: " + error.message()), false;
-  if (!xvfb_.start(run_dir_ + "/xvfb.log")) return fail("Xvfb did not start"), false;
+  if (!xvfb_.start(run_dir_ + "/xvfb.log", std::to_string(LANE_SCREEN_WIDTH) + "x" + std::to_string(LANE_SCREEN_HEIGHT) + "x24")) return fail("Xvfb did not start"), false;
   if (setup_.sound_server && !(sound_.start({SINK}) && monitor_.start(sound_, SINK, work_.file("monitor.raw"))))
     return fail("no PulseAudio daemon or no recording of its sink"), false;
   if (!start_game()) return false;
@@ -352,6 +357,9 @@ void Lane::perform(const RunSpec& run, const std::vector<KeyAction>& actions, do
   };
   const KeyAction* middle = actions.empty() ? nullptr : &actions[actions.size() / 2];
   KeyPacing pacing;
+  const bool full_screen = run.full_screen_at_ms >= 0 && !actions.empty() &&
+                           actions.front().at_ms > run.full_screen_at_ms + SWITCH_SPARE_MS;
+  if (full_screen && reach(run.full_screen_at_ms)) r.full_screen_shown = switch_full_screen(pacing, true);
   for (const KeyAction& a : actions) {
     if (!reach(a.at_ms)) break;
     pacing.send(x_, a.keysym, a.down);
@@ -361,6 +369,8 @@ void Lane::perform(const RunSpec& run, const std::vector<KeyAction>& actions, do
                   a.down ? 1 : 0, a.row);
     log << line;
   }
+  if (full_screen && !actions.empty() && reach(actions.back().at_ms + SWITCH_AFTER_NOTE_MS))
+    r.window_shown_again = switch_full_screen(pacing, false);
   if (reach(end_chart_ms / speed)) {
     const Capture s = x_.capture();
     shot(s, "after_last_note");
@@ -372,6 +382,25 @@ void Lane::perform(const RunSpec& run, const std::vector<KeyAction>& actions, do
     x_.key(keys->pick, false);
   }
   log.close();
+}
+
+bool Lane::switch_full_screen(KeyPacing& pacing, bool full) {
+  x_.read_picture_at({0, 0, 0, 0});
+  pacing.send(x_, XK_Alt_L, true);
+  pacing.send(x_, XK_Return, true);
+  pacing.send(x_, XK_Return, false);
+  pacing.send(x_, XK_Alt_L, false);
+  const int width = full ? LANE_SCREEN_WIDTH : 640, height = full ? LANE_SCREEN_HEIGHT : 480;
+  for (auto end = Clock::now() + std::chrono::seconds(5); Clock::now() < end; sleep_ms(20)) {
+    const Capture s = x_.capture({0, 0, 8, 8});
+    if (s.width != width || s.height != height) continue;
+    // The new window takes the pointer and the keyboard focus, as the old one had them.
+    if (!x_.find_window(1000)) return false;
+    // The screen is 4:3, as the picture: it fills the whole window.
+    if (full) x_.read_picture_at({0, 0, width, height});
+    return true;
+  }
+  return false;
 }
 
 void Lane::read_results(const RunSpec& run, RunResult& r) {

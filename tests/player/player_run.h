@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/player/chart_model.h"
+#include "tests/player/key_pacing.h"
 #include "tests/player/note_plan.h"
 #include "tests/player/score_rules.h"
 #include "tests/player/screen_reading.h"
@@ -28,6 +29,10 @@ struct RunSpec {
   bool training = false;
   Playing playing[2];
   bool watch_meter = false;  // read the needle between key actions
+  // When >= 0: Alt+Return at this song ms (before the first note) puts the game in full screen
+  // for every note, and Alt+Return again after the last note gives the window back before the
+  // look at the multiplier.
+  double full_screen_at_ms = -1;
   std::string hall_name = "BOT";  // entered when the hall of fame comes
 };
 
@@ -50,6 +55,8 @@ struct RunResult {
   int winner = -1;          // 1 or 2 in Battle
   int end_multiplier = -1;  // after the last note, single player
   std::vector<int> meters;  // needle readings while watched
+  // The window became the screen's size at the first Alt+Return and 640 x 480 at the second.
+  bool full_screen_shown = false, window_shown_again = false;
   int hall_score = -1;      // the new place's score on the hall of fame screen
   // Read from songs_score.dat once back in the main menu.
   bool scores_changed = false;  // since the song started
@@ -129,6 +136,9 @@ class Lane {
   bool route_to_song(const RunSpec& run, SongClock& clock);
   void perform(const RunSpec& run, const std::vector<KeyAction>& actions, double end_chart_ms, SongClock& clock,
                RunResult& r);
+  // Alt+Return, then captures until the window is the screen's size (full) or 640 x 480, from
+  // then on read as the 640 x 480 picture; false when it did not come within a few seconds.
+  bool switch_full_screen(KeyPacing& pacing, bool full);
   void read_results(const RunSpec& run, RunResult& r);
   void leave_results(const RunSpec& run, RunResult& r);
   void read_scores_file(const RunSpec& run, RunResult& r);

@@ -157,9 +157,13 @@ RunSpec single(const std::string& name, const fs::path& song, Playing playing, c
   return run;
 }
 
+Checks perfect_checks(const RunSpec& run);
+
 // A perfect EXPERT run: every head struck, the hall of fame entered and saved.
-void check_perfect(Lane& lane, const RunSpec& run) {
-  play_checked(lane, run, [&run](const RunResult& r, RunCheck& c) {
+void check_perfect(Lane& lane, const RunSpec& run) { play_checked(lane, run, perfect_checks(run)); }
+
+Checks perfect_checks(const RunSpec& run) {
+  return [&run](const RunResult& r, RunCheck& c) {
     const Outcome& e = r.expected[0];
     c.is(r.finished, "the run did not come back to the main menu");
     c.is(!r.failed_title, "the results say the song failed");
@@ -174,7 +178,7 @@ void check_perfect(Lane& lane, const RunSpec& run) {
     c.is(r.hall_entry, "no entry for the song in songs_score.dat");
     c.eq(r.best.score, r.score[0], "the saved best score");
     c.is(r.best.name == run.hall_name, "the saved name is \"" + r.best.name + "\", expected \"" + run.hall_name + "\"");
-  });
+  };
 }
 
 TEST_F(ScriptedPlayer, PerfectExpertRunsOnDemoAndFixtureSongs) {
@@ -186,6 +190,23 @@ TEST_F(ScriptedPlayer, PerfectExpertRunsOnDemoAndFixtureSongs) {
       check_perfect(lane, single("perfect_chaos_god", songs / "pack-muldjord" / "chaos_god", {}, "ZYC"));
   });
   if (!have_fixtures()) std::printf("no fixture songs: the fixture run was left out\n");
+}
+
+// Alt+Return in the lead-in gives the full screen (a new window, and in the OpenGL build a new
+// context) for every note, and again after the last note the window: the run stays perfect, so
+// the song's clock and judging went on through both, and the multiplier read afterwards shows
+// the textures came along.
+TEST_F(ScriptedPlayer, AltReturnDuringASongKeepsItPerfect) {
+  lanes_->both([](Lane& lane) {
+    RunSpec run = single("alt_return_in_song", lane.songs_folder() / SHORT_SONG_FOLDER, {}, "ALT");
+    run.full_screen_at_ms = 2000;
+    const Checks perfect = perfect_checks(run);
+    play_checked(lane, run, [&perfect](const RunResult& r, RunCheck& c) {
+      c.is(r.full_screen_shown, "Alt+Return in the song gave no full screen");
+      c.is(r.window_shown_again, "Alt+Return after the last note gave no window");
+      perfect(r, c);
+    });
+  });
 }
 
 TEST_F(ScriptedPlayer, MissingEveryFifthNoteKeepsStreaksBelowFive) {

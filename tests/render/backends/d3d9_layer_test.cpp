@@ -13,6 +13,7 @@
 #include "platform/d3d9/d3d9.h"
 #include "platform/d3d9/soft_raster.h"
 #include "tests/support/allocation_count.h"
+#include "tests/support/d3d9_parameters.h"
 
 namespace {
 
@@ -38,17 +39,8 @@ class D3DLayer : public ::testing::Test {
   void SetUp() override {
     d3d = Direct3DCreate9(D3D_SDK_VERSION);
     ASSERT_NE(d3d, nullptr);
-    D3DPRESENT_PARAMETERS p{};
-    p.BackBufferWidth = W;
-    p.BackBufferHeight = H;
-    p.BackBufferFormat = D3DFMT_X8R8G8B8;
-    p.BackBufferCount = 1;
-    p.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    p.hDeviceWindow = reinterpret_cast<HWND>(uintptr_t{1});
-    p.Windowed = 1;
-    p.EnableAutoDepthStencil = 1;
-    p.AutoDepthStencilFormat = D3DFMT_D16;
-    p.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+    D3DPRESENT_PARAMETERS p = windowed_parameters(W, H);
+    p.hDeviceWindow = reinterpret_cast<HWND>(uintptr_t{1});  // as the game passes its window
     ASSERT_EQ(d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, nullptr,
                                 D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, &device),
               D3D_OK);
