@@ -78,6 +78,7 @@ cmake -S . -B "$game" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -DSTRUMDECK_WINDOWS_PREFIX="$prefix" \
   -DSTRUMDECK_TESTS=OFF -DSTRUMDECK_BENCH=OFF -DSTRUMDECK_DEMO_SONGS=OFF >/dev/null
 cmake --build "$game" -j"$jobs" --target strumdeck-gl strumdeck-d3d reference_screen_gl reference_screen_d3d9
+cp "$prefix/bin/SDL.dll" "$game/"  # the programs there start as they are (the Wine tests)
 
 # The zip: both programs, SDL.dll, the demo songs, the README and the licence, in one folder.
 package=$out/strumdeck-windows
