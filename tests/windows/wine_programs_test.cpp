@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "library/settings_image.h"
 #include "tests/render/backends/frame_image.h"
 #include "tests/support/key_symbols.h"
 #include "tests/support/temp_folder.h"
@@ -21,7 +22,8 @@ namespace fs = std::filesystem;
 const std::string PACKAGE = std::string(STRUMDECK_WINDOWS_BUILD) + "/strumdeck-windows";
 const std::string GAME_BUILD = std::string(STRUMDECK_WINDOWS_BUILD) + "/game";
 const std::string OUTPUT = WINE_TEST_OUTPUT_DIR;
-const std::string SAVE_FILES[] = {"strumdeck.dat", "songs_score.dat", "online.dat"};
+// online.dat is written only once its accounts change; the options file beside the three.
+const char* const SAVE_FILES[] = {"strumdeck.dat", "songs_score.dat", "strumdeck_options.dat"};
 
 constexpr int RUN_TIMEOUT_MS = 180000;
 
@@ -138,6 +140,54 @@ TEST(WinePrograms, TitleAndMainMenuMatchTheLinuxPrograms) {
     TempFolder linux_run, windows_run;
     ASSERT_FALSE(linux_run.path.empty() || windows_run.path.empty());
     compare_title_and_menu(name, linux_run.path.string(), windows_run.path.string());
+  }
+}
+
+// A frame script: from the main menu down to "Program Exit", which saves before it ends.
+std::string program_exit_script() {
+  std::string script;
+  auto tap = [&script, frame = 10](int32_t symbol) mutable {
+    script += "1 " + std::to_string(frame) + " key " + std::to_string(symbol) + " 1\n";
+    script += "1 " + std::to_string(frame + 3) + " key " + std::to_string(symbol) + " 0\n";
+    frame += 13;
+  };
+  for (int i = 0; i < 8; ++i) tap(SYM_DOWN);
+  tap(SYM_RETURN);
+  return script;
+}
+
+// Runs the program from the main menu out through "Program Exit" in folder, which its save
+// files are written to; the exit status.
+int run_to_main_menu_and_out(const Program& program, const std::string& folder, const std::vector<std::string>& args) {
+  const std::string out = OUTPUT + "/saves_" + program.name;
+  const std::string script = folder + "/frame_script.txt";
+  std::ofstream(script) << program_exit_script();
+  return run_program(program, args, folder, out, {"STRUMDECK_FRAME_SCRIPT=" + script});
+}
+
+// Save files one build wrote (with the wide window chosen by -pan, which the settings keep) are
+// read by the other build without a word of them lost: its own save at the end writes them
+// again byte for byte, though it was started without -pan. Both ways round.
+TEST(WinePrograms, SaveFilesCarryOverBetweenTheBuilds) {
+  const Program builds[2] = {linux_program("strumdeck-gl"), windows_program("strumdeck-gl")};
+  for (int writer = 0; writer < 2; ++writer) {
+    const Program& first = builds[writer];
+    const Program& second = builds[1 - writer];
+    TempFolder written, carried;
+    ASSERT_FALSE(written.path.empty() || carried.path.empty());
+    ASSERT_EQ(run_to_main_menu_and_out(first, written.path.string(), {"-pan", PACKAGE + "/songs/"}), 0) << first.name;
+    for (const char* name : SAVE_FILES) {
+      ASSERT_TRUE(fs::exists(written.path / name)) << first.name << " wrote no " << name;
+      fs::copy_file(written.path / name, carried.path / name);
+    }
+    const std::vector<uint8_t> settings = read_bytes(written.file("strumdeck.dat"));
+    ASSERT_EQ(settings.size(), static_cast<size_t>(SETTINGS_FILE_SIZE));
+    ASSERT_EQ(settings[offsetof(SettingsImage, video_flags)] & 1, 1) << "the wide window is not in " << first.name << "'s settings";
+    ASSERT_EQ(run_to_main_menu_and_out(second, carried.path.string(), {PACKAGE + "/songs/"}), 0) << second.name;
+    for (const char* name : SAVE_FILES) {
+      EXPECT_TRUE(read_bytes(written.file(name)) == read_bytes(carried.file(name)))
+          << name << " written by " << first.name << " changed when " << second.name << " saved it again";
+    }
   }
 }
 
