@@ -14,6 +14,7 @@
 #include "tests/support/key_symbols.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/x_session.h"
+#include "tests/windows/wine_session.h"
 
 namespace {
 
@@ -26,18 +27,6 @@ const std::string OUTPUT = WINE_TEST_OUTPUT_DIR;
 const char* const SAVE_FILES[] = {"strumdeck.dat", "songs_score.dat", "strumdeck_options.dat"};
 
 constexpr int RUN_TIMEOUT_MS = 180000;
-
-// The Wine prefix every run shares, made once in the test's build folder (about 10 s).
-std::string wine_prefix() {
-  const std::string prefix = OUTPUT + "/wineprefix";
-  if (!fs::exists(prefix + "/system.reg")) {
-    fs::create_directories(OUTPUT);
-    const std::string command = "WINEPREFIX='" + prefix + "' WINEDEBUG=-all DISPLAY= wineboot -i >'" +
-                                OUTPUT + "/wineboot.log' 2>&1 && WINEPREFIX='" + prefix + "' wineserver -w";
-    EXPECT_EQ(std::system(command.c_str()), 0) << command;
-  }
-  return prefix;
-}
 
 struct Program {
   std::string name;     // for messages and output folders
@@ -67,15 +56,14 @@ int run_program(const Program& program, const std::vector<std::string>& args, co
   std::string executable = program.path;
   std::vector<std::string> arguments = args;
   if (program.windows) {
-    // SDL's start-up code would send the output to stdout.txt beside the program.
-    for (const char* e : {"SDL_VIDEODRIVER=windib", "SDL_STDIO_REDIRECT=0", "WINEDEBUG=-all"}) env.push_back(e);
-    env.push_back("WINEPREFIX=" + wine_prefix());
-    arguments.insert(arguments.begin(), program.path);
-    executable = find_on_path("wine");
-    if (executable.empty()) {
-      ADD_FAILURE() << "wine is not installed";
+    const std::string prefix = wine_prefix(OUTPUT);
+    executable = wine_program();
+    if (prefix.empty() || executable.empty()) {
+      ADD_FAILURE() << "no wine, or no Wine prefix (see " << OUTPUT << "/wineboot.log)";
       return -1;
     }
+    for (const std::string& e : wine_environment(prefix)) env.push_back(e);
+    arguments.insert(arguments.begin(), program.path);
   } else {
     env.push_back("SDL_VIDEODRIVER=x11");
   }
