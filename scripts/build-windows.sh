@@ -84,7 +84,11 @@ cp "$prefix/bin/SDL.dll" "$game/"  # the programs there start as they are (the W
 package=$out/strumdeck-windows
 rm -rf "$package" "$out/strumdeck-windows.zip"
 mkdir -p "$package/songs"
-cp "$game/strumdeck-gl.exe" "$game/strumdeck-d3d.exe" "$prefix/bin/SDL.dll" "$package/"
+# The programs without their debugging sections (those stay in the build folder's copies).
+for program in strumdeck-gl strumdeck-d3d; do
+  $host-strip -o "$package/$program.exe" "$game/$program.exe"
+done
+$host-strip -o "$package/SDL.dll" "$prefix/bin/SDL.dll"
 cp -r "$host_tools/demo-songs/." "$package/songs/"
 cp README.md "$package/README.md"
 cp LICENSE "$package/LICENSE.txt"

@@ -4,6 +4,7 @@
 // failed run keeps its screens and timing log in wine_player_output/ of this build folder.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <thread>
@@ -15,6 +16,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
+constexpr long STARVED_TICKS = 5;
+constexpr int MAX_ATTEMPTS = 3;
 const fs::path DEMO_SONGS = fs::path(STRUMDECK_WINDOWS_BUILD) / "strumdeck-windows" / "songs";
 
 TEST(WinePlayer, PerfectDemoSongRunGivesTheLinuxResults) {
@@ -48,7 +51,16 @@ TEST(WinePlayer, PerfectDemoSongRunGivesTheLinuxResults) {
       run.name = "perfect_first_light";
       run.song = lane.songs_folder() / "pack_demo" / "first_light";
       run.hall_name = "WIN";
-      results[i] = lane.play(run);
+      // A run that missed notes while the game lost ticks was starved by the machine, as in
+      // the Linux player's runs: it is played again, up to three times in all.
+      for (int attempt = 1;; ++attempt) {
+        results[i] = lane.play(run);
+        const bool perfect = results[i].finished && results[i].accuracy[0] == results[i].expected[0].accuracy;
+        if (perfect || results[i].ticks_lost < STARVED_TICKS || attempt == MAX_ATTEMPTS || !lane.ready()) break;
+        std::printf("%s: played again: the game lost %ld ticks in attempt %d\n", programs[i], results[i].ticks_lost,
+                    attempt);
+        lane.set_aside_attempt(attempt);
+      }
       lane.finish_run();
     });
   }
