@@ -6,7 +6,7 @@
 
 #include "platform/os_files.h"
 
-// Opens path as above and measures it; null when it does not open or cannot be measured.
+// Opens path as open_regular_file does and measures it; null when it does not open or cannot be measured.
 // The file is positioned at its start.
 std::FILE* open_measured_file(const char* path, long* length);
 
