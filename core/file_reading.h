@@ -6,8 +6,8 @@
 
 #include "platform/os_files.h"
 
-// Opens path as open_regular_file does and measures it; null when it does not open or cannot be measured.
-// The file is positioned at its start.
+// Opens path as open_regular_file does and measures it; null when it does not open or cannot
+// be measured. The file is positioned at its start.
 std::FILE* open_measured_file(const char* path, long* length);
 
 // read_whole_file results; each loader prints its own messages for them.
