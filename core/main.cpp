@@ -1,4 +1,6 @@
 // Program entry: folders (installed or not), save files, command line, start-up, then the outer loop.
+#include <SDL/SDL.h>  // on Windows SDL's start-up code calls main, renamed SDL_main here
+
 #include <cstdio>
 
 #include "core/game_state.h"
@@ -9,7 +11,12 @@
 int main(int argc, char** argv) {
   // Each status or load message is one line: line buffering puts it in the output file as it
   // is printed, so a game that is stopped or killed still leaves what it said.
+#ifdef _WIN32
+  // The Windows C library buffers a line-buffered file fully: no buffering does the same.
+  std::setvbuf(stdout, nullptr, _IONBF, 0);
+#else
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
+#endif
   if (argc < 1) {
     std::puts("Error!!: Invalid args");
     return 1;

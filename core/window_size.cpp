@@ -47,9 +47,17 @@ bool try_display_mode(int mode) {
 bool open_desktop_window() {
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+#ifdef _WIN32
+  _putenv("SDL_VIDEO_WINDOW_POS=0,0");
+#else
   setenv("SDL_VIDEO_WINDOW_POS", "0,0", 1);
+#endif
   const bool opened = SDL_SetVideoMode(desktop.width, desktop.height, 0, window_flags() | SDL_NOFRAME) != nullptr;
+#ifdef _WIN32
+  _putenv("SDL_VIDEO_WINDOW_POS=");  // an empty value removes it
+#else
   unsetenv("SDL_VIDEO_WINDOW_POS");
+#endif
   return opened;
 }
 

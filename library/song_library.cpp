@@ -1,7 +1,6 @@
 // The songs folder walk, song.ini and title.txt reading, and the display order of the song table.
 #include "library/song_library.h"
 
-#include <dirent.h>
 #include <strings.h>
 
 #include <cstdio>
@@ -219,39 +218,6 @@ bool add_pack(const char* pack) {
 }
 
 }  // namespace
-
-int list_folder(const char* path, int want, FolderRecord* records, int max, int* left_out) {
-  DIR* dir = opendir(path);
-  if (left_out) *left_out = 0;
-  if (!dir) return 0;
-  int kept = 0;
-  char entry_path[PATH_BUFFER];
-  while (kept < max || left_out) {
-    const dirent* d = readdir(dir);
-    if (!d) break;
-    const char* name = d->d_name;
-    size_t length = std::strlen(name);
-    if (name[0] == '.' || length >= sizeof records->name) continue;
-    int path_length = std::snprintf(entry_path, sizeof entry_path, "%s%s", path, name);
-    bool is_folder = false;
-    if (path_length > 0 && path_length < static_cast<int>(sizeof entry_path)) {
-      if (DIR* sub = opendir(entry_path)) {
-        is_folder = true;
-        closedir(sub);
-      }
-    }
-    if (!(want & (is_folder ? LIST_FOLDERS : LIST_FILES))) continue;
-    if (kept == max) {
-      ++*left_out;
-      continue;
-    }
-    records[kept].is_folder = is_folder ? 1 : 0;
-    std::memcpy(records[kept].name, name, length + 1);
-    ++kept;
-  }
-  closedir(dir);
-  return kept;
-}
 
 int read_song_ini(const char* path, SongEntry* entry) {
   FILE* f = open_regular_file(path);

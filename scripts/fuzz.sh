@@ -53,17 +53,17 @@ compile() {
       # every run threefold for no guidance, so it keeps only edge coverage.
       clang++ "${flags[@]}" -fsanitize=fuzzer-no-link -fno-sanitize-coverage=trace-cmp \
         -c chart/chart_builder.cpp -o "$dir/chart_builder.o" &&
-      clang++ "${flags[@]}" -fsanitize=fuzzer tests/chart/fuzz_midi_notes.cpp chart/midi_reader.cpp core/file_reading.cpp \
+      clang++ "${flags[@]}" -fsanitize=fuzzer tests/chart/fuzz_midi_notes.cpp chart/midi_reader.cpp core/file_reading.cpp platform/os_files.cpp \
         core/game_state.cpp "$dir/chart_builder.o" -o "$binary" ;;
     song_ini | title_txt)
-      clang++ "${flags[@]}" -fsanitize=fuzzer "tests/library/fuzz_$name.cpp" library/song_library.cpp core/file_reading.cpp \
+      clang++ "${flags[@]}" -fsanitize=fuzzer "tests/library/fuzz_$name.cpp" library/song_library.cpp platform/folder_listing.cpp core/file_reading.cpp platform/os_files.cpp \
         core/game_state.cpp -o "$binary" ;;
     save_files)
       clang++ "${flags[@]}" -fsanitize=fuzzer tests/library/fuzz_save_files.cpp library/save_files.cpp \
-        library/settings_image.cpp library/options_file.cpp core/file_reading.cpp core/game_state.cpp -o "$binary" ;;
+        library/settings_image.cpp library/options_file.cpp core/file_reading.cpp platform/os_files.cpp core/game_state.cpp -o "$binary" ;;
     options_file)
       clang++ "${flags[@]}" -fsanitize=fuzzer tests/library/fuzz_options_file.cpp library/options_file.cpp \
-        library/save_files.cpp library/settings_image.cpp core/file_reading.cpp core/game_state.cpp -o "$binary" ;;
+        library/save_files.cpp library/settings_image.cpp core/file_reading.cpp platform/os_files.cpp core/game_state.cpp -o "$binary" ;;
     bmp)
       clang++ "${flags[@]}" -fsanitize=fuzzer tests/render/fuzz_bmp.cpp render/bmp_decoder.cpp -o "$binary" ;;
     sprite_pack)
@@ -72,11 +72,11 @@ compile() {
     server_reply)
       clang++ "${flags[@]}" -fsanitize=fuzzer tests/online/fuzz_server_reply.cpp "${link[@]}" -o "$binary" ;;
     client_reply)
-      clang++ "${flags[@]}" -fsanitize=fuzzer tests/online/fuzz_client_reply.cpp library/song_library.cpp core/file_reading.cpp \
+      clang++ "${flags[@]}" -fsanitize=fuzzer tests/online/fuzz_client_reply.cpp library/song_library.cpp platform/folder_listing.cpp core/file_reading.cpp platform/os_files.cpp \
         core/game_state.cpp "${link[@]}" -o "$binary" ;;
     game_state)
       clang++ "${flags[@]}" -fsanitize=fuzzer tests/online/fuzz_game_state.cpp online/game_state_exchange.cpp \
-        online/net_link.cpp online/link_server.cpp online/link_client.cpp library/song_library.cpp core/file_reading.cpp \
+        online/net_link.cpp online/link_server.cpp online/link_client.cpp library/song_library.cpp platform/folder_listing.cpp core/file_reading.cpp platform/os_files.cpp \
         core/game_state.cpp gameplay/scoring.cpp gameplay/play_requests.cpp input/controller_words.cpp \
         chart/chart_builder.cpp "${link[@]}" -o "$binary" ;;
     *) echo "no such harness" ; return 1 ;;

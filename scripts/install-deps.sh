@@ -7,6 +7,7 @@ packages=(
   libgtest-dev googletest libbenchmark-dev
   xvfb xdotool x11-utils imagemagick x11-apps vorbis-tools sox openbox
   pulseaudio pulseaudio-utils libasound2-plugins
+  wine wine64
 )
 missing=()
 for p in "${packages[@]}"; do

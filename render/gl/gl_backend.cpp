@@ -4,6 +4,10 @@
 // first depth-tested call kept for the frames that repeat those calls.
 #include <SDL/SDL.h>
 #include <SDL/SDL_opengl.h>
+#ifdef _WIN32
+// Windows' own header stops at OpenGL 1.1; the drivers behind it take the 1.2 pixel types.
+#include <GL/glext.h>
+#endif
 
 #include <cstdint>
 #include <cstring>

@@ -188,9 +188,15 @@ bool Lane::start_game() {
     for (const std::string& e : sound_.client_env(SINK))
       if (e.rfind("HOME=", 0) != 0) env.push_back(e);
   }
-  const std::string binary = std::string(STRUMDECK_BINARY_DIR) + "/" + program_;
-  if (!game_.start(binary, {songs_folder().string() + "/"}, env, (work_.path / "run").string(),
-                   artefacts_ + "/program_output.txt"))
+  std::string binary = std::string(STRUMDECK_BINARY_DIR) + "/" + program_;
+  std::vector<std::string> args = {songs_folder().string() + "/"};
+  if (!wine_.exe.empty()) {
+    env.erase(env.begin() + 1);  // SDL_VIDEODRIVER=x11
+    env.insert(env.end(), wine_.env.begin(), wine_.env.end());
+    args.insert(args.begin(), wine_.exe);
+    binary = wine_.wine;
+  }
+  if (!game_.start(binary, args, env, (work_.path / "run").string(), artefacts_ + "/program_output.txt"))
     return fail("cannot start " + binary), false;
   return true;
 }

@@ -88,6 +88,14 @@ struct CalibrationResult {
   int audio_offset_ms = INT32_MIN, video_offset_ms = INT32_MIN;
 };
 
+// A Windows build under Wine in place of the Linux program: the .exe, `wine`, and the Wine
+// environment that replaces SDL_VIDEODRIVER=x11.
+struct WineLaunch {
+  std::string exe;
+  std::string wine;
+  std::vector<std::string> env;
+};
+
 class Lane {
  public:
   // songs: top-level entries linked into the lane's songs folder.
@@ -95,6 +103,8 @@ class Lane {
   ~Lane();
 
   const std::string& program() const { return program_; }
+  // Before launch: the lane runs the Windows program under Wine.
+  void run_under_wine(WineLaunch wine) { wine_ = std::move(wine); }
   std::filesystem::path songs_folder() const { return work_.path / "songs"; }
 
   // Starts Xvfb and the program. Children die with the thread that starts them, so this runs
@@ -144,6 +154,7 @@ class Lane {
   void read_scores_file(const RunSpec& run, RunResult& r);
 
   std::string program_;
+  WineLaunch wine_;
   std::vector<std::filesystem::path> songs_;
   std::string artefacts_, run_dir_;
   std::string counters_file_;

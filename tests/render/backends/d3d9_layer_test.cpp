@@ -368,6 +368,28 @@ TEST_F(D3DLayer, RefusedCallsAndBadVerticesLeaveTheBufferAlone) {
   ASSERT_EQ(device->BeginScene(), D3D_OK);
 }
 
+// As on Windows, only a back buffer asked for as lockable can be read back.
+TEST_F(D3DLayer, BackBufferLocksOnlyWhenCreatedLockable) {
+  D3DPRESENT_PARAMETERS p{};
+  p.BackBufferWidth = W;
+  p.BackBufferHeight = H;
+  p.BackBufferFormat = D3DFMT_X8R8G8B8;
+  p.SwapEffect = D3DSWAPEFFECT_DISCARD;
+  p.Windowed = 1;
+  p.EnableAutoDepthStencil = 1;
+  p.AutoDepthStencilFormat = D3DFMT_D16;
+  IDirect3DDevice9* plain = nullptr;
+  ASSERT_EQ(d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, nullptr,
+                              D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, &plain),
+            D3D_OK);
+  IDirect3DSurface9* surface = nullptr;
+  ASSERT_EQ(plain->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &surface), D3D_OK);
+  D3DLOCKED_RECT locked;
+  EXPECT_EQ(surface->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3DERR_INVALIDCALL);
+  surface->Release();
+  plain->Release();
+}
+
 TEST_F(D3DLayer, PresentConvertsIntoThirtyTwoAndSixteenBitSurfaces) {
   setenv("SDL_VIDEODRIVER", "dummy", 1);
   ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0);
