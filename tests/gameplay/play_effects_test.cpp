@@ -1,0 +1,131 @@
+// Whole play frames through the play loop's frame step: the sequence of sound requests, crowd
+// timers, scores and pause states they leave, frame by frame, against a recorded trace.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "audio/mixer.h"
+#include "core/frame_clock.h"
+#include "core/startup.h"
+#include "gameplay/play_requests.h"
+#include "gameplay/play_screen.h"
+#include "tests/gameplay/judge_frames.h"
+#include "tests/gameplay/play_frames/autoplay.h"
+
+namespace {
+
+constexpr int32_t FIRST_NOTE_ROW = 60;
+constexpr int32_t LAST_NOTE_ROW = 300;
+constexpr int32_t END_ROW = LAST_NOTE_ROW + 8;
+constexpr int32_t FRAMES = 1900;  // 20 ms frames, 5 to a row: past the end row and the fade
+constexpr int32_t SOUND_MS = 480;  // what the worker sets a requested crowd timer to
+
+// Single heads every 6 rows on frets 1..5 in turn, a chord every fifth, a hold with sustain rows
+// every 40th, and one bonus phrase of four heads.
+void write_chart(int32_t p) {
+  int32_t n = 0;
+  for (int32_t row = FIRST_NOTE_ROW; row <= LAST_NOTE_ROW; row += 6, ++n) {
+    int32_t fret = n % 5;
+    if (n % 7 == 3) {
+      place_note(p, row, fret, CELL_HOLD_HEAD);
+      for (int32_t s = 1; s <= 4; ++s) place_note(p, row + s, fret, CELL_SUSTAIN);
+      continue;
+    }
+    place_note(p, row, fret, CELL_STRUM_HEAD);
+    if (n % 5 == 4) place_note(p, row, (fret + 2) % 5, CELL_STRUM_HEAD);
+  }
+  int32_t phrase_first = FIRST_NOTE_ROW + 6 * 18;  // four strum rows, a chord among them
+  for (int32_t i = 0; i < 4; ++i) {
+    int32_t row = phrase_first + 6 * i;
+    charts[p].phrases[0][i] = row;
+    charts[p].rows[row] |= ROW_BONUS_MARK;
+  }
+  charts[p].phrases[0][4] = PHRASE_END;
+  charts[p].phrases[1][0] = PHRASE_END;
+}
+
+// The worker's side of the request words: it serves every sound asked for.
+void serve_requests() {
+  sfx_requests = 0;
+  miss_sound |= MISS_SOUND_IDLE;
+  for (SharedWord* timer : {&crowd_cheer_ms, &crowd_excite_ms, &crowd_boo_ms})
+    if (timer->load() == CROWD_REQUEST) *timer = SOUND_MS;
+}
+
+std::string player_line(const PlayerState& pl) {
+  char text[160];
+  std::snprintf(text, sizeof text, " | s%d h%d k%d m%d x%d b%d q%d", pl.score.load(), pl.notes_hit.load(),
+                pl.streak.load(), pl.rock_meter.load(), pl.multiplier.load(), pl.bonus.load(),
+                pl.phrase_notes_left.load());
+  return text;
+}
+
+// One line per frame whose effects differ from the frame before.
+std::string run_frames() {
+  std::ostringstream trace;
+  std::string last;
+  resync_period_ms = FRAME_INTERVAL_MS;  // each frame its own resync block: song time = audio position
+  for (int32_t frame = 0; frame < FRAMES; ++frame) {
+    audio_position_ms = frame * static_cast<int32_t>(FRAME_INTERVAL_MS);
+    draw_play_frame();
+    session.play_ticks.fetch_add(1);
+    char head[160];
+    std::snprintf(head, sizeof head, "sfx%x miss%d cheer%d excite%d boo%d cd%d off%d pause%d", sfx_requests.load(),
+                  (miss_sound.load() & MISS_SOUND_IDLE) ? 0 : 1, crowd_cheer_ms.load(), crowd_excite_ms.load(),
+                  crowd_boo_ms.load(), countdown_shown, other_part_off.load(), session.paused.load());
+    std::string line = head + player_line(players[0]) + player_line(players[1]);
+    if (line != last) trace << frame << ' ' << line << '\n';
+    last = line;
+    serve_requests();
+  }
+  return trace.str();
+}
+
+struct PlayRun {
+  const char* name;
+  bool two_players;
+  bool cooperative;
+  int32_t autoplayed;  // the player on the keyboard, -1: nobody plays
+};
+
+constexpr int32_t ABSENT_GUITAR = 0;  // no joystick is open: that player presses nothing
+
+class PlayEffects : public testing::TestWithParam<PlayRun> {};
+
+TEST_P(PlayEffects, FramesLeaveTheRecordedSequence) {
+  const PlayRun& run = GetParam();
+  start_clean_song();
+  session.two_players = run.two_players;
+  session.cooperative = run.cooperative;
+  for (int32_t p = 0; p < PLAYER_COUNT; ++p) settings.input_device[p] = p == run.autoplayed ? INPUT_KEYBOARD : ABSENT_GUITAR;
+  crowd_cheer_ms = 0;
+  crowd_excite_ms = 0;
+  crowd_boo_ms = 0;
+  other_part_off = 0;
+  for (int32_t p = 0; p < PLAYER_COUNT; ++p) write_chart(p);
+  chart_end_row = END_ROW;
+  if (run.autoplayed >= 0) autoplay_start(run.autoplayed);
+  std::string trace = run_frames();
+  autoplay_stop();
+
+  std::string path = std::string(PLAY_EFFECTS_TRACES) + "/" + run.name + ".trace";
+  std::ifstream recorded(path);
+  std::stringstream expected;
+  expected << recorded.rdbuf();
+  if (trace != expected.str()) {
+    std::ofstream(std::string(run.name) + ".actual.trace") << trace;
+    FAIL() << "frames differ from " << path << "; this run's sequence is in " << run.name << ".actual.trace";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, PlayEffects,
+                         testing::Values(PlayRun{"single_perfect", false, false, 0},
+                                         PlayRun{"single_nothing", false, false, -1},
+                                         PlayRun{"battle_one_plays", true, false, 0},
+                                         PlayRun{"cooperative_second_plays", true, true, 1}),
+                         [](const testing::TestParamInfo<PlayRun>& info) { return info.param.name; });
+
+}  // namespace
