@@ -7,6 +7,7 @@
 #include "core/play_sync.h"
 #include "core/startup.h"
 #include "gameplay/play_screen.h"
+#include "gameplay/play_update.h"
 #include "frontend/online_status_dialog.h"
 #include "online/game_state_exchange.h"
 #include "online/online_game.h"
@@ -80,6 +81,7 @@ void draw_play_frame() {
     set_viewport(0, 0, 640, 480);
     clear_screen(play_clear_colour);
   }
+  update_play_frame();
   draw_play_screen();
   flush_batch();
   if (frame_script_active() && session.paused.load() == 0) session.play_ticks.fetch_add(1);
@@ -123,6 +125,7 @@ void run_play_loop() {
     play_frame();
   }
 
+  finish_play_frames();
   for (PlayerState& p : players) p.score = static_cast<int32_t>(static_cast<uint32_t>(p.score.load()) >> 1);
   if (session.online.load()) exchange_final_state();
   SDL_Delay(100);

@@ -10,6 +10,7 @@
 
 #include "chart/chart.h"
 #include "gameplay/neck_drawing.h"
+#include "gameplay/play_screen.h"
 #include "render/images.h"
 #include "tests/render/draw/recording_renderer.h"
 
@@ -327,7 +328,7 @@ TEST(StageLights, CandidatesByBeatAndHeadsInRowK) {
   for (const LightCase& c : cases) {
     SCOPED_TRACE(c.name);
     reset_scene(100, 0);
-    players[0].view_rows[10] = row_of(c.row_k);
+    stage_lights_row = row_of(c.row_k);
     session.play_ticks = c.ticks;
     draw_stage_lights(STAGE_LIGHTS_DISTANCE);
     for (int i = 0; i < 12; ++i) {

@@ -4,14 +4,19 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
+#include <vector>
 #include <sstream>
 #include <string>
 
 #include "audio/mixer.h"
+#include "chart/midi_reader.h"
 #include "core/frame_clock.h"
 #include "core/startup.h"
 #include "gameplay/play_requests.h"
 #include "gameplay/play_screen.h"
+#include "gameplay/scoring.h"
+#include "render/renderer.h"
 #include "tests/gameplay/judge_frames.h"
 #include "tests/gameplay/play_frames/autoplay.h"
 
@@ -63,14 +68,15 @@ std::string player_line(const PlayerState& pl) {
   return text;
 }
 
-// One line per frame whose effects differ from the frame before.
-std::string run_frames() {
+// One line per frame whose effects differ from the frame before; after_frame sees each frame drawn.
+std::string run_frames(const std::function<void(int32_t)>& after_frame = nullptr) {
   std::ostringstream trace;
   std::string last;
   resync_period_ms = FRAME_INTERVAL_MS;  // each frame its own resync block: song time = audio position
   for (int32_t frame = 0; frame < FRAMES; ++frame) {
     audio_position_ms = frame * static_cast<int32_t>(FRAME_INTERVAL_MS);
     draw_play_frame();
+    if (after_frame) after_frame(frame);
     session.play_ticks.fetch_add(1);
     char head[160];
     std::snprintf(head, sizeof head, "sfx%x miss%d cheer%d excite%d boo%d cd%d off%d pause%d", sfx_requests.load(),
@@ -95,8 +101,7 @@ constexpr int32_t ABSENT_GUITAR = 0;  // no joystick is open: that player presse
 
 class PlayEffects : public testing::TestWithParam<PlayRun> {};
 
-TEST_P(PlayEffects, FramesLeaveTheRecordedSequence) {
-  const PlayRun& run = GetParam();
+void start_run(const PlayRun& run) {
   start_clean_song();
   session.two_players = run.two_players;
   session.cooperative = run.cooperative;
@@ -108,6 +113,11 @@ TEST_P(PlayEffects, FramesLeaveTheRecordedSequence) {
   for (int32_t p = 0; p < PLAYER_COUNT; ++p) write_chart(p);
   chart_end_row = END_ROW;
   if (run.autoplayed >= 0) autoplay_start(run.autoplayed);
+}
+
+TEST_P(PlayEffects, FramesLeaveTheRecordedSequence) {
+  const PlayRun& run = GetParam();
+  start_run(run);
   std::string trace = run_frames();
   autoplay_stop();
 
@@ -119,6 +129,50 @@ TEST_P(PlayEffects, FramesLeaveTheRecordedSequence) {
     std::ofstream(std::string(run.name) + ".actual.trace") << trace;
     FAIL() << "frames differ from " << path << "; this run's sequence is in " << run.name << ".actual.trace";
   }
+}
+
+// Every record a frame may change, as bytes.
+std::vector<unsigned char> game_records() {
+  std::vector<unsigned char> bytes;
+  auto add = [&bytes](const void* data, size_t size) {
+    const unsigned char* b = static_cast<const unsigned char*>(data);
+    bytes.insert(bytes.end(), b, b + size);
+  };
+  add(players, sizeof players);
+  add(charts, sizeof charts);
+  add(&session, sizeof session);
+  for (const SharedWord* w : {&sfx_requests, &miss_sound, &pause_cursor, &other_part_off, &crowd_cheer_ms,
+                              &crowd_excite_ms, &crowd_boo_ms, &tempo_mark_index, &chart_end_row})
+    add(w, sizeof *w);
+  for (const void* v : {static_cast<const void*>(&playing), static_cast<const void*>(&p1_frac_offset),
+                        static_cast<const void*>(&p2_frac_offset), static_cast<const void*>(&tempo_toggle),
+                        static_cast<const void*>(&countdown_shown), static_cast<const void*>(&ms_since_hit)})
+    add(v, sizeof(int32_t));
+  add(&play_clear_colour, sizeof play_clear_colour);
+  add(&stage_lights_row, sizeof stage_lights_row);
+  add(&whammy_shift_due, sizeof whammy_shift_due);
+  return bytes;
+}
+
+constexpr int32_t PAUSE_FIRST = 700, PAUSE_LAST = 709;
+
+// Drawing a frame again, twice, on the records its update left changes none of them: count-in,
+// hits, held sustains, the bonus counting, the pause and the song's end alike.
+TEST_P(PlayEffects, DrawingWritesNoGameRecord) {
+  const PlayRun& run = GetParam();
+  start_run(run);
+  run_frames([](int32_t frame) {
+    session.paused = frame >= PAUSE_FIRST && frame < PAUSE_LAST ? 1 : 0;
+    bool counting = players[0].bonus.load() > 0 || players[1].bonus.load() > 0;
+    if (frame % 10 != 0 && !counting && frame != PAUSE_FIRST + 1) return;
+    std::vector<unsigned char> before = game_records();
+    for (int i = 0; i < 2; ++i) {
+      draw_play_screen();
+      flush_batch();
+    }
+    EXPECT_TRUE(game_records() == before) << "frame " << frame;
+  });
+  autoplay_stop();
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, PlayEffects,
