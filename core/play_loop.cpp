@@ -7,6 +7,7 @@
 #include "core/play_sync.h"
 #include "core/startup.h"
 #include "gameplay/play_screen.h"
+#include "gameplay/frame_input_reading.h"
 #include "gameplay/play_update.h"
 #include "frontend/online_status_dialog.h"
 #include "online/game_state_exchange.h"
@@ -81,7 +82,7 @@ void draw_play_frame() {
     set_viewport(0, 0, 640, 480);
     clear_screen(play_clear_colour);
   }
-  update_play_frame();
+  update_play_frame(read_frame_input());
   draw_play_screen();
   flush_batch();
   if (frame_script_active() && session.paused.load() == 0) session.play_ticks.fetch_add(1);

@@ -1,4 +1,4 @@
-// The play frame's update step: judging, the partner's state, crowd timers, view rows, count-in and bonus.
+// The play frame's update step: judging and its requests, the partner's state, crowd timers, view rows, count-in and bonus.
 #include "gameplay/play_update.h"
 
 #include <algorithm>
@@ -10,6 +10,7 @@
 #include "gameplay/play_requests.h"
 #include "gameplay/play_screen.h"
 #include "gameplay/scoring.h"
+#include "input/controller_words.h"
 #include "online/game_state_exchange.h"
 
 namespace {
@@ -74,11 +75,24 @@ void count_in(int32_t k1) {
 
 }  // namespace
 
-void update_play_frame() {
+void apply_judge_requests(const JudgeRequests& requests) {
+  if (session.paused.load() != requests.paused) session.paused = requests.paused;
+  if (pause_cursor.load() != requests.pause_cursor) pause_cursor = requests.pause_cursor;
+  if (requests.sfx) sfx_requests.fetch_or(requests.sfx);
+  if (requests.bad_strum_sound) miss_sound.fetch_and(~MISS_SOUND_IDLE);
+  if (requests.other_part_off) other_part_off = 1;
+  for (int32_t p = 0; p < PLAYER_COUNT; ++p) {
+    if (requests.keyboard_wah[p] >= 0) wah_level[p] = requests.keyboard_wah[p];
+    if (requests.pad_press_taken[p]) pad_pressed[p] = 0;
+  }
+  if (requests.send_state) send_game_state();
+}
+
+void update_play_frame(const FrameInput& input) {
   if (whammy_shift_due) shift_whammy_trails();
   whammy_shift_due = false;
   if (playing == 1) {
-    judge_frame(p1_frac_offset, p2_frac_offset);
+    apply_judge_requests(judge_frame(input));
     if (session.online.load()) receive_game_state();
   }
   clear_judge_pointers();
