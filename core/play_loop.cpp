@@ -9,6 +9,7 @@
 #include "gameplay/play_screen.h"
 #include "gameplay/frame_input_reading.h"
 #include "gameplay/play_update.h"
+#include "library/options_file.h"
 #include "frontend/online_status_dialog.h"
 #include "online/game_state_exchange.h"
 #include "online/online_game.h"
@@ -64,8 +65,11 @@ int64_t frame_song_time_ms() {
 }  // namespace
 
 void draw_play_frame() {
-  int64_t time_ms = frame_song_time_ms();
-  ChartPosition position = chart_position(time_ms, session.speed_quarters.load());
+  const PlayTiming timing = play_timing(frame_song_time_ms(), session.speed_quarters.load(),
+                                        {more_settings.audio_offset_ms, more_settings.video_offset_ms,
+                                         session.chart_delay_ms.load()});
+  const ChartPosition position = timing.judged;
+  neck_lead = timing.neck_lead;
   bool online = session.online.load() == 1;
   bool server = session.is_server.load() == 1;
   for (int p = 0; p < PLAYER_COUNT; ++p) {

@@ -235,8 +235,10 @@ void lead_in_gesture(Step& step, int32_t p) {
 FrameMiss judge_passed_row(Step& step, int32_t p) {
   PlayerState& pl = players[p];
   FrameMiss miss;
+  // Chart row 0 lies before the first row a neck shows: it never passes as a miss.
+  const uint16_t passed_cells = pl.passed_row && pl.passed_row != charts[p].rows ? *pl.passed_row : 0;
   for (int32_t f = 0; f < FRET_BUTTONS; ++f) {
-    if (row_cell(pl.view_rows[PASSED_VIEW_ROW], f) <= CELL_PLAYED) continue;
+    if (row_cell(passed_cells, f) <= CELL_PLAYED) continue;
     step.out.sfx |= SFX_NOTE_MISSED;
     pl.guitar_muted = 1;
     pl.dead_mask |= fret_bit(f);

@@ -62,6 +62,7 @@ JudgeRequests judge_frame(const FrameInput& input);
 
 // The play frame's view of the charts (main thread). Drops both players' judge pointers.
 void clear_judge_pointers();
-// Copies each shown player's view rows K+10 down to K-5 (K = chart_row), activates bonus
-// phrases as they come into view, and points judge_rows at row K-3 and passed_row at K-4.
+// Copies each shown player's view rows K+10 down to K-5 (K = the neck's row), activates bonus
+// phrases as they come into view, and points judge_rows at row J-3 and passed_row at J-4 (J =
+// chart_row, the judged position).
 void prepare_view_rows();

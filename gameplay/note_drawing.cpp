@@ -3,6 +3,7 @@
 
 #include "chart/chart.h"
 #include "gameplay/judge.h"
+#include "gameplay/play_screen.h"
 #include "gameplay/neck_drawing.h"
 
 namespace {
@@ -63,7 +64,7 @@ void draw_tail(int32_t code, int32_t d, int32_t p) {
   Colour32 colour = TAIL_COLOURS[fret - 1];
   if (code & NOTE_LIT) {
     // The trail runs up the tail from the strike line, one entry per row.
-    const int32_t strike_row_d = 16 * (16 - VIEW_STRIKE_ROW) - players[0].chart_row_frac.load();
+    const int32_t strike_row_d = 16 * (16 - VIEW_STRIKE_ROW) - neck_position(0).frac;
     const int32_t i = (d - strike_row_d) / 16;
     near_width = (code & NOTE_BELOW_LINE) ? 0.7f : trail_entry(p, i) / TRAIL_PER_UNIT + 0.9f;
     far_width = trail_entry(p, i + 1) / TRAIL_PER_UNIT + 0.9f;
@@ -274,7 +275,7 @@ void draw_note_rows(int32_t p, const int32_t d[VIEW_ROW_COUNT + 1], int32_t frac
   for (int32_t f = 0; f < FRET_COUNT; ++f) {
     if ((player.dead_mask >> f) & 1) mark_tail(player.view_rows, f, false);
   }
-  const int32_t top_row = player.chart_row.load() + TOP_VIEW_OFFSET;
+  const int32_t top_row = neck_position(p).row + TOP_VIEW_OFFSET;
   for (int32_t m = 0; m < VIEW_ROW_COUNT; ++m) {
     if (top_row - m > CHART_LAST_ROW || !(player.view_rows[m] & ROW_CELLS)) continue;
     draw_view_row(p, m, d[m], frac_offset);

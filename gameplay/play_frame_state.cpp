@@ -12,6 +12,7 @@ int32_t countdown_shown = -1;
 Colour32 play_clear_colour = 0xFF000010;
 uint16_t stage_lights_row = 0;
 bool whammy_shift_due = false;
+int32_t neck_lead = 0;
 
 float gem_angle = 0.0f;
 float flame_angle = 0.0f;

@@ -48,8 +48,9 @@ void clear_frame() {
 
 PlayerView player_view(int32_t p) {
   PlayerView view{};
-  int32_t frac = players[p].chart_row_frac.load();
-  view.top_row = players[p].chart_row.load() + TOP_VIEW_OFFSET;
+  const NeckPosition neck = neck_position(p);
+  int32_t frac = neck.frac;
+  view.top_row = neck.row + TOP_VIEW_OFFSET;
   view.frac_offset = frac - ROW_SIXTEENTHS;
   for (int32_t m = 0; m <= VIEW_ROW_COUNT; ++m) view.distance[m] = ROW_SIXTEENTHS * (ROW_SIXTEENTHS - m) - frac;
   return view;
@@ -95,7 +96,7 @@ void draw_strike_buttons(int32_t p) {
 
 void draw_play_screen() {
   set_depth_test(0);
-  const int32_t k1 = players[0].chart_row.load();
+  const int32_t k1 = neck_position(0).row;
   const int32_t shown = shown_players();
   clear_frame();
   PlayerView views[PLAYER_COUNT] = {player_view(0), player_view(1)};

@@ -233,7 +233,7 @@ bool note_light_has_head(int i, uint16_t row) {
 
 void draw_stage(int32_t s) {
   const float zb = s * 0.25f + 18.0f;
-  const int32_t row = players[0].chart_row.load();
+  const int32_t row = neck_position(0).row;
   const StageLook look = stage_look(row);
   draw_floor(zb, look.keep);
   bind_texture(SLOT_BANNER);
