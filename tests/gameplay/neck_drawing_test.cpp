@@ -220,7 +220,7 @@ TEST(SustainTail, LitTailFollowsTheWhammyTrail) {
     const auto tails = batch();
     for (int32_t m = 5; m <= 11; ++m) {
       SCOPED_TRACE(m);
-      EXPECT_EQ(row_cell(p.view_rows[m], 0), lit ? CELL_SUSTAIN_LIT : CELL_SUSTAIN);
+      EXPECT_EQ(row_cell(p.view_rows[m], 0), CELL_SUSTAIN) << "the drawing marks a copy of its own";
       const BatchVertex* q = tail_body(tails, body, d[m]);
       ASSERT_NE(q, nullptr);
       // One trail entry per row above the strike line; the near edge at the line stays put.

@@ -14,7 +14,9 @@
 #include "core/frame_clock.h"
 #include "core/startup.h"
 #include "gameplay/play_requests.h"
+#include "gameplay/frame_input_reading.h"
 #include "gameplay/play_screen.h"
+#include "gameplay/play_update.h"
 #include "gameplay/scoring.h"
 #include "render/renderer.h"
 #include "tests/gameplay/judge_frames.h"
@@ -68,15 +70,17 @@ std::string player_line(const PlayerState& pl) {
   return text;
 }
 
-// One line per frame whose effects differ from the frame before; after_frame sees each frame drawn.
-std::string run_frames(const std::function<void(int32_t)>& after_frame = nullptr) {
+// The play loop's frame: positions from the audio clock, the update, the drawing.
+void loop_frame(int32_t) { draw_play_frame(); }
+
+// One line per frame whose effects differ from the frame before.
+std::string run_frames(const std::function<void(int32_t)>& frame_step = loop_frame) {
   std::ostringstream trace;
   std::string last;
   resync_period_ms = FRAME_INTERVAL_MS;  // each frame its own resync block: song time = audio position
   for (int32_t frame = 0; frame < FRAMES; ++frame) {
     audio_position_ms = frame * static_cast<int32_t>(FRAME_INTERVAL_MS);
-    draw_play_frame();
-    if (after_frame) after_frame(frame);
+    frame_step(frame);
     session.play_ticks.fetch_add(1);
     char head[160];
     std::snprintf(head, sizeof head, "sfx%x miss%d cheer%d excite%d boo%d cd%d off%d pause%d", sfx_requests.load(),
@@ -156,15 +160,19 @@ std::vector<unsigned char> game_records() {
 
 constexpr int32_t PAUSE_FIRST = 700, PAUSE_LAST = 709;
 
-// Drawing a frame again, twice, on the records its update left changes none of them: count-in,
-// hits, held sustains, the bonus counting, the pause and the song's end alike.
+// Drawing a frame, twice, on the records its update left changes none of them: count-in, hits,
+// lit and broken sustains, the bonus counting, the pause and the song's end alike.
 TEST_P(PlayEffects, DrawingWritesNoGameRecord) {
   const PlayRun& run = GetParam();
   start_run(run);
   run_frames([](int32_t frame) {
     session.paused = frame >= PAUSE_FIRST && frame < PAUSE_LAST ? 1 : 0;
-    bool counting = players[0].bonus.load() > 0 || players[1].bonus.load() > 0;
-    if (frame % 10 != 0 && !counting && frame != PAUSE_FIRST + 1) return;
+    const PlayTiming timing = play_timing(int64_t{frame} * FRAME_INTERVAL_MS, session.speed_quarters.load(), {0, 0, 0});
+    for (PlayerState& pl : players) {
+      pl.chart_row = timing.judged.row;
+      pl.chart_row_frac = timing.judged.frac;
+    }
+    update_play_frame(read_frame_input());
     std::vector<unsigned char> before = game_records();
     for (int i = 0; i < 2; ++i) {
       draw_play_screen();
