@@ -9,6 +9,7 @@
 #include "gameplay/play_screen.h"
 #include "gameplay/frame_input_reading.h"
 #include "gameplay/play_update.h"
+#include "gameplay/scoring.h"
 #include "library/options_file.h"
 #include "frontend/online_status_dialog.h"
 #include "online/game_state_exchange.h"
@@ -131,7 +132,7 @@ void run_play_loop() {
   }
 
   finish_play_frames();
-  for (PlayerState& p : players) p.score = static_cast<int32_t>(static_cast<uint32_t>(p.score.load()) >> 1);
+  settle_song_scores();
   if (session.online.load()) exchange_final_state();
   SDL_Delay(100);
   while (session.song_running.load() == 1) {
