@@ -5,6 +5,7 @@
 #include "core/events.h"
 #include "core/frame_clock.h"
 #include "core/play_sync.h"
+#include "core/replay_recording.h"
 #include "core/startup.h"
 #include "gameplay/play_screen.h"
 #include "gameplay/frame_input_reading.h"
@@ -66,7 +67,8 @@ int64_t frame_song_time_ms() {
 }  // namespace
 
 void draw_play_frame() {
-  const PlayTiming timing = play_timing(frame_song_time_ms(), session.speed_quarters.load(),
+  const int64_t song_ms = frame_song_time_ms();
+  const PlayTiming timing = play_timing(song_ms, session.speed_quarters.load(),
                                         {more_settings.audio_offset_ms, more_settings.video_offset_ms,
                                          session.chart_delay_ms.load()});
   const ChartPosition position = timing.judged;
@@ -87,7 +89,9 @@ void draw_play_frame() {
     set_viewport(0, 0, 640, 480);
     clear_screen(play_clear_colour);
   }
-  update_play_frame(read_frame_input());
+  const FrameInput input = read_frame_input();
+  record_replay_frame(song_ms, input);
+  update_play_frame(input);
   draw_play_screen();
   flush_batch();
   if (frame_script_active() && session.paused.load() == 0) session.play_ticks.fetch_add(1);
@@ -104,6 +108,7 @@ void play_frame() {
 }
 
 void run_play_loop() {
+  begin_replay_recording();
   while (session.play_state.load() == PLAY_STATE_PLAYING) {
     frame_flags = (frame_flags.load() & FRAME_ONLINE_WAIT) | FRAME_WAITING;
     WaitForSingleObject(frame_tick, INFINITE);
@@ -133,6 +138,7 @@ void run_play_loop() {
 
   finish_play_frames();
   settle_song_scores();
+  finish_replay_recording();
   if (session.online.load()) exchange_final_state();
   SDL_Delay(100);
   while (session.song_running.load() == 1) {

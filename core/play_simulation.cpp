@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "chart/chart.h"
@@ -17,6 +18,7 @@
 #include "gameplay/play_update.h"
 #include "gameplay/scoring.h"
 #include "input/controller_reading.h"
+#include "library/replay_file.h"
 
 namespace {
 
@@ -80,9 +82,8 @@ class PlanInput {
   uint32_t reported_[PLAYER_COUNT] = {};
 };
 
-void set_positions(int64_t song_ms) {
-  const PlayTiming timing =
-      play_timing(song_ms, session.speed_quarters.load(), {0, 0, session.chart_delay_ms.load()});
+void set_positions(int64_t song_ms, const TimingOffsets& offsets) {
+  const PlayTiming timing = play_timing(song_ms, session.speed_quarters.load(), offsets);
   for (PlayerState& pl : players) {
     pl.chart_row = timing.judged.row;
     pl.chart_row_frac = timing.judged.frac;
@@ -108,6 +109,13 @@ void take_results(SimulationResult& result, bool two_players) {
   }
 }
 
+// A file that starts with the replay magic is read as a replay, anything else as a key plan.
+bool is_replay_file(const char* path) {
+  std::ifstream file(path, std::ios::binary);
+  uint32_t magic = 0;
+  return file.read(reinterpret_cast<char*>(&magic), sizeof magic) && magic == REPLAY_MAGIC;
+}
+
 const char* end_name(SimulationEnd end) {
   switch (end) {
     case SimulationEnd::COMPLETED: return "completed";
@@ -126,24 +134,30 @@ bool read_number(std::istringstream& line, int64_t lo, int64_t hi, int64_t* out)
 
 }  // namespace
 
-SimulationResult simulate_song(const KeyPlan& plan) {
-  SimulationResult result;
-  session.online = 0;
-  session.two_players = plan.two_players ? 1 : 0;
-  session.cooperative = plan.two_players && plan.cooperative ? 1 : 0;
-  for (int32_t p = 0; p < PLAYER_COUNT; ++p) settings.input_device[p] = plan.devices[p];
-  if (prepare_song({plan.folder.c_str(), plan.rhythm_part, plan.difficulty, plan.speed_quarters}) != 0) return result;
-  const int64_t music_ms = music_length_ms(plan.folder, session.rhythm_part.load() == 1);
-  if (music_ms < 0) return result;
-  // The worker plays 5 s of silence, then the music, at speed_quarters / 4 of their rate, and
-  // ends the song once the last of it has been heard and drained.
-  const int64_t song_ms = (CHART_LEAD_IN_MS + music_ms) * 4 / session.speed_quarters.load() + PLAY_OUT_DRAIN_MS;
+namespace {
 
+// What one virtual frame plays: its song time and its input; false once the run has no more.
+using FrameSource = std::function<bool(int64_t ticks_ms, int64_t* song_ms, FrameInput* input)>;
+
+// The song the choice names, prepared and built as the worker builds it; false when it cannot
+// be played.
+bool start_virtual_song(const char* folder, int32_t rhythm_part, int32_t difficulty, int32_t speed_quarters,
+                        bool two_players, bool cooperative, const int32_t (&devices)[PLAYER_COUNT]) {
+  session.online = 0;
+  session.two_players = two_players ? 1 : 0;
+  session.cooperative = two_players && cooperative ? 1 : 0;
+  for (int32_t p = 0; p < PLAYER_COUNT; ++p) settings.input_device[p] = devices[p];
+  if (prepare_song({folder, rhythm_part, difficulty, speed_quarters}) != 0) return false;
   reset_play_state();
   build_chart();
   session.paused = 0;
   session.play_state = PLAY_STATE_PLAYING;
-  PlanInput input(plan);
+  return true;
+}
+
+// Frames until the worker's end rules or the source end the song.
+SimulationResult run_virtual_frames(const FrameSource& source, const TimingOffsets& offsets) {
+  SimulationResult result;
   int64_t paused_frames = 0;
   result.end = SimulationEnd::COMPLETED;
   for (;; ++result.frames) {
@@ -152,15 +166,16 @@ SimulationResult simulate_song(const KeyPlan& plan) {
       result.end = ended == PLAY_STATE_RESULTS ? SimulationEnd::FAILED : SimulationEnd::ABANDONED;
       break;
     }
-    const int64_t now_ms = int64_t{session.play_ticks.load()} * FRAME_INTERVAL_MS;
-    if (now_ms >= song_ms) break;
     if (paused_frames > PAUSED_FRAMES_MAX) {
       result.end = SimulationEnd::ABANDONED;
       break;
     }
+    int64_t song_ms = 0;
+    FrameInput input;
+    if (!source(int64_t{session.play_ticks.load()} * FRAME_INTERVAL_MS, &song_ms, &input)) break;
     if (result.frames % METER_TRACE_FRAMES == 0) trace_meters(result);
-    set_positions(now_ms);
-    update_play_frame(input.frame_input(now_ms));
+    set_positions(song_ms, offsets);
+    update_play_frame(input);
     if (session.paused.load()) {
       ++paused_frames;
     } else {
@@ -172,8 +187,59 @@ SimulationResult simulate_song(const KeyPlan& plan) {
   settle_song_scores();
   session.play_state = result.end == SimulationEnd::ABANDONED ? PLAY_STATE_ABANDONED : PLAY_STATE_RESULTS;
   neck_lead = 0;
-  take_results(result, plan.two_players != 0);
+  take_results(result, session.two_players.load() != 0);
   return result;
+}
+
+FrameInput replayed_input(const ReplayFrame& frame) {
+  FrameInput input;
+  for (int32_t p = 0; p < PLAYER_COUNT; ++p) {
+    const ReplayControls& c = frame.controls[p];
+    input.players[p] = {c.read != 0, c.device, c.pressed, c.held, c.whammy};
+    input.frac_offset[p] = frame.frac_offset[p];
+  }
+  input.audio_level = frame.audio_level;
+  return input;
+}
+
+}  // namespace
+
+SimulationResult simulate_song(const KeyPlan& plan) {
+  if (!start_virtual_song(plan.folder.c_str(), plan.rhythm_part, plan.difficulty, plan.speed_quarters,
+                          plan.two_players != 0, plan.cooperative != 0, plan.devices))
+    return {};
+  const int64_t music_ms = music_length_ms(plan.folder, session.rhythm_part.load() == 1);
+  if (music_ms < 0) return {};
+  // The worker plays 5 s of silence, then the music, at speed_quarters / 4 of their rate, and
+  // ends the song once the last of it has been heard and drained.
+  const int64_t end_ms = (CHART_LEAD_IN_MS + music_ms) * 4 / session.speed_quarters.load() + PLAY_OUT_DRAIN_MS;
+  PlanInput plan_input(plan);
+  return run_virtual_frames(
+      [&plan_input, end_ms](int64_t ticks_ms, int64_t* song_ms, FrameInput* input) {
+        if (ticks_ms >= end_ms) return false;
+        *song_ms = ticks_ms;
+        *input = plan_input.frame_input(ticks_ms);
+        return true;
+      },
+      {0, 0, session.chart_delay_ms.load()});
+}
+
+SimulationResult simulate_replay(const Replay& replay) {
+  const ReplayHeader& h = replay.header;
+  const int32_t devices[PLAYER_COUNT] = {h.devices[0], h.devices[1]};
+  if (!start_virtual_song(h.folder, h.rhythm_part, h.difficulty, h.speed_quarters, h.two_players != 0,
+                          h.cooperative != 0, devices))
+    return {};
+  size_t next = 0;
+  return run_virtual_frames(
+      [&replay, &next](int64_t, int64_t* song_ms, FrameInput* input) {
+        if (next >= replay.frames.size()) return false;
+        const ReplayFrame& frame = replay.frames[next++];
+        *song_ms = frame.song_ms;
+        *input = replayed_input(frame);
+        return true;
+      },
+      {h.audio_offset_ms, h.video_offset_ms, h.chart_delay_ms});
 }
 
 bool read_key_plan(const char* path, KeyPlan* plan, std::string* error) {
@@ -247,6 +313,13 @@ void print_simulation(const SimulationResult& result, bool two_players, FILE* ou
 }
 
 int run_simulate_command(const char* path) {
+  if (is_replay_file(path)) {
+    Replay replay;
+    if (load_replay_file(path, &replay) != ReplayRead::READ) return 1;
+    const SimulationResult result = simulate_replay(replay);
+    print_simulation(result, replay.header.two_players != 0, stdout);
+    return result.end == SimulationEnd::NOT_PLAYABLE ? 1 : 0;
+  }
   KeyPlan plan;
   std::string error;
   if (!read_key_plan(path, &plan, &error)) {

@@ -54,6 +54,10 @@ struct SimulationResult {
 // Main thread; the song worker must not be playing. Uses the song's chart delay, no offsets.
 SimulationResult simulate_song(const KeyPlan& plan);
 
+// Plays a recorded run's frames again: the song time and input record each frame used.
+struct Replay;
+SimulationResult simulate_replay(const Replay& replay);
+
 // Reads a key plan file; false with one line in *error when it is not a sound plan.
 // Lines: "strumdeck-plan 1" first; then "song <folder>", "difficulty <0..4>", "part <0|1>",
 // "speed <3|4>", "players <1|2>", "cooperative <0|1>", "device <player> <0..4>", and steps
@@ -63,6 +67,6 @@ bool read_key_plan(const char* path, KeyPlan* plan, std::string* error);
 // The results as lines of "key value" for people and scripts.
 void print_simulation(const SimulationResult& result, bool two_players, FILE* out);
 
-// "--simulate FILE": reads the plan, plays it and prints the results; the program's exit code
+// "--simulate FILE": reads the replay or the key plan, plays it and prints the results; the program's exit code
 // (0 played, 1 not).
 int run_simulate_command(const char* path);

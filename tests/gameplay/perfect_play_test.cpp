@@ -8,11 +8,15 @@
 #include <string>
 #include <unistd.h>
 
+#include <vector>
+
 #include "chart/chart.h"
 #include "chart/song_worker.h"
 #include "core/game_state.h"
+#include "core/play_simulation.h"
 #include "core/startup.h"
 #include "gameplay/scoring.h"
+#include "library/replay_file.h"
 #include "tests/chart/midi_writer.h"
 #include "tests/chart/worker/worker_harness.h"
 #include "tests/gameplay/play_frames/autoplay.h"
@@ -85,6 +89,22 @@ TEST(PerfectPlay, HitsEveryNoteAndEndsWithTheHalvedScore) {
   EXPECT_EQ(autoplay_strums(), 22);
   EXPECT_EQ(players[0].score.load(), perfect_score(NOTES) / 2);
   EXPECT_GT(players[0].rock_meter.load(), 64);
+
+  // The run left its replay, with the results it showed; played again on the virtual clock,
+  // the recorded frames give them again.
+  std::vector<fs::path> replays;
+  for (const auto& entry : fs::directory_iterator(work / REPLAY_FOLDER)) replays.push_back(entry.path());
+  ASSERT_EQ(replays.size(), 1u);
+  Replay replay;
+  ASSERT_EQ(load_replay_file(replays[0].string(), &replay), ReplayRead::READ);
+  EXPECT_EQ(replay.results.players[0].score, players[0].score.load());
+  EXPECT_EQ(replay.results.players[0].notes_hit, NOTES);
+  EXPECT_EQ(replay.results.players[0].stars, 5);
+  const SimulationResult again = simulate_replay(replay);
+  EXPECT_EQ(again.players[0].score, replay.results.players[0].score);
+  EXPECT_EQ(again.players[0].notes_hit, replay.results.players[0].notes_hit);
+  EXPECT_EQ(again.players[0].longest_streak, replay.results.players[0].longest_streak);
+  EXPECT_EQ(again.players[0].stars, replay.results.players[0].stars);
 }
 
 }  // namespace
