@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <string>
@@ -51,16 +53,22 @@ ReplayControls controls_of(const PlayerInput& in) {
   return {static_cast<uint8_t>(in.read ? 1 : 0), static_cast<int8_t>(in.device), 0, in.pressed, in.held, in.whammy};
 }
 
-// replays/<date>-<time>.sdr, with a count added when a run ended in the same second.
+// replays/<date>-<time>-<n>.sdr in UTC, n one past the highest of the runs that ended in the
+// same second, so that the names sort as the runs ended.
 std::string new_replay_path() {
   char stamp[32];
   const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-  std::string path = std::string(REPLAY_FOLDER) + "/" + stamp + ".sdr";
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S-", &utc);
+  int highest = 0;
   std::error_code error;
-  for (int n = 2; fs::exists(path, error); ++n) path = std::string(REPLAY_FOLDER) + "/" + stamp + "-" + std::to_string(n) + ".sdr";
+  for (const auto& entry : fs::directory_iterator(REPLAY_FOLDER, error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind(stamp, 0) == 0) highest = std::max(highest, std::atoi(name.c_str() + std::strlen(stamp)));
+  }
+  char path[64];
+  std::snprintf(path, sizeof path, "%s/%s%03d.sdr", REPLAY_FOLDER, stamp, highest + 1);
   return path;
 }
 
