@@ -5,6 +5,7 @@
 #include "core/events.h"
 #include "core/frame_clock.h"
 #include "core/play_sync.h"
+#include "core/replay_playback.h"
 #include "core/replay_recording.h"
 #include "core/startup.h"
 #include "gameplay/play_screen.h"
@@ -67,10 +68,11 @@ int64_t frame_song_time_ms() {
 }  // namespace
 
 void draw_play_frame() {
-  const int64_t song_ms = frame_song_time_ms();
-  const PlayTiming timing = play_timing(song_ms, session.speed_quarters.load(),
-                                        {more_settings.audio_offset_ms, more_settings.video_offset_ms,
-                                         session.chart_delay_ms.load()});
+  int64_t song_ms = frame_song_time_ms();
+  TimingOffsets offsets{more_settings.audio_offset_ms, more_settings.video_offset_ms, session.chart_delay_ms.load()};
+  FrameInput input;
+  const bool replayed = next_replay_frame(&song_ms, &input, &offsets);
+  const PlayTiming timing = play_timing(song_ms, session.speed_quarters.load(), offsets);
   const ChartPosition position = timing.judged;
   neck_lead = timing.neck_lead;
   bool online = session.online.load() == 1;
@@ -89,7 +91,7 @@ void draw_play_frame() {
     set_viewport(0, 0, 640, 480);
     clear_screen(play_clear_colour);
   }
-  const FrameInput input = read_frame_input();
+  if (!replayed) input = read_frame_input();
   record_replay_frame(song_ms, input);
   update_play_frame(input);
   draw_play_screen();
@@ -139,6 +141,7 @@ void run_play_loop() {
   finish_play_frames();
   settle_song_scores();
   finish_replay_recording();
+  end_replay_playback();
   if (session.online.load()) exchange_final_state();
   SDL_Delay(100);
   while (session.song_running.load() == 1) {

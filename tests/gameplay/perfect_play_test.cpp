@@ -14,6 +14,7 @@
 #include "chart/song_worker.h"
 #include "core/game_state.h"
 #include "core/play_simulation.h"
+#include "core/replay_playback.h"
 #include "core/startup.h"
 #include "gameplay/scoring.h"
 #include "library/replay_file.h"
@@ -105,6 +106,15 @@ TEST(PerfectPlay, HitsEveryNoteAndEndsWithTheHalvedScore) {
   EXPECT_EQ(again.players[0].notes_hit, replay.results.players[0].notes_hit);
   EXPECT_EQ(again.players[0].longest_streak, replay.results.players[0].longest_streak);
   EXPECT_EQ(again.players[0].stars, replay.results.players[0].stars);
+
+  // Played back in the real program, with the music and no keys, the run ends as it did.
+  start_replay_playback(replay);
+  ASSERT_EQ(prepare_song({folder.c_str(), 0, DIFFICULTY_EXPERT, 4}), 0);
+  play_chosen_song();
+  EXPECT_EQ(session.play_state.load(), PLAY_STATE_RESULTS);
+  EXPECT_EQ(players[0].score.load(), replay.results.players[0].score);
+  EXPECT_EQ(players[0].notes_hit.load(), replay.results.players[0].notes_hit);
+  EXPECT_EQ(players[0].longest_streak.load(), replay.results.players[0].longest_streak);
 }
 
 }  // namespace
