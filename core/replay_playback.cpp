@@ -52,6 +52,8 @@ bool next_replay_frame(int64_t* song_ms, FrameInput* input, TimingOffsets* offse
   return true;
 }
 
+bool replay_playback_active() { return playing_back; }
+
 void end_replay_playback() {
   playing_back = false;
   playback = Replay{};

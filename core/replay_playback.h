@@ -18,5 +18,7 @@ bool request_replay(const char* path);
 // false when no replay is playing or its frames have run out (the live clock and controllers
 // go on).
 bool next_replay_frame(int64_t* song_ms, FrameInput* input, TimingOffsets* offsets);
+// True from start_replay_playback to end_replay_playback.
+bool replay_playback_active();
 // At the song's end: the playback is over.
 void end_replay_playback();

@@ -14,6 +14,7 @@
 
 #include "chart/song_worker.h"
 #include "core/game_state.h"
+#include "core/replay_playback.h"
 #include "frontend/results_screen.h"
 #include "library/options_file.h"
 #include "library/replay_file.h"
@@ -85,7 +86,8 @@ void remove_oldest_replays() {
 }  // namespace
 
 void begin_replay_recording() {
-  recording = session.online.load() == 0;
+  // A replay played back is not recorded again.
+  recording = session.online.load() == 0 && !replay_playback_active();
   replay = Replay{};
   if (recording) replay.header = header_of_session();
 }

@@ -5,7 +5,8 @@
 
 #include "gameplay/judge.h"
 
-// At the play loop's start: a new recording of the song the session plays (none online).
+// At the play loop's start: a new recording of the song the session plays (none online, and
+// none of a replay played back).
 void begin_replay_recording();
 // Each play frame: the song time it used and the input record the judge took.
 void record_replay_frame(int64_t song_ms, const FrameInput& input);

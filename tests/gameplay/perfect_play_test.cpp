@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <unistd.h>
 
@@ -115,6 +116,8 @@ TEST(PerfectPlay, HitsEveryNoteAndEndsWithTheHalvedScore) {
   EXPECT_EQ(players[0].score.load(), replay.results.players[0].score);
   EXPECT_EQ(players[0].notes_hit.load(), replay.results.players[0].notes_hit);
   EXPECT_EQ(players[0].longest_streak.load(), replay.results.players[0].longest_streak);
+  EXPECT_EQ(std::distance(fs::directory_iterator(work / REPLAY_FOLDER), fs::directory_iterator()), 1)
+      << "a replay played back is not recorded again";
 }
 
 }  // namespace
