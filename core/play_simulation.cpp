@@ -12,6 +12,7 @@
 #include "chart/chart.h"
 #include "chart/song_worker.h"
 #include "core/frame_clock.h"
+#include "core/replay_recording.h"
 #include "frontend/results_screen.h"
 #include "gameplay/judge.h"
 #include "gameplay/play_screen.h"
@@ -191,17 +192,6 @@ SimulationResult run_virtual_frames(const FrameSource& source, const TimingOffse
   return result;
 }
 
-FrameInput replayed_input(const ReplayFrame& frame) {
-  FrameInput input;
-  for (int32_t p = 0; p < PLAYER_COUNT; ++p) {
-    const ReplayControls& c = frame.controls[p];
-    input.players[p] = {c.read != 0, c.device, c.pressed, c.held, c.whammy};
-    input.frac_offset[p] = frame.frac_offset[p];
-  }
-  input.audio_level = frame.audio_level;
-  return input;
-}
-
 }  // namespace
 
 SimulationResult simulate_song(const KeyPlan& plan) {
@@ -236,7 +226,7 @@ SimulationResult simulate_replay(const Replay& replay) {
         if (next >= replay.frames.size()) return false;
         const ReplayFrame& frame = replay.frames[next++];
         *song_ms = frame.song_ms;
-        *input = replayed_input(frame);
+        *input = input_of_replay_frame(frame);
         return true;
       },
       {h.audio_offset_ms, h.video_offset_ms, h.chart_delay_ms});

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/game_state.h"
+#include "core/replay_recording.h"
 #include "core/startup.h"
 #include "library/replay_file.h"
 
@@ -41,13 +42,7 @@ bool next_replay_frame(int64_t* song_ms, FrameInput* input, TimingOffsets* offse
   if (!playing_back || next_frame >= playback.frames.size()) return false;
   const ReplayFrame& frame = playback.frames[next_frame++];
   *song_ms = frame.song_ms;
-  *input = FrameInput{};
-  for (int32_t p = 0; p < PLAYER_COUNT; ++p) {
-    const ReplayControls& c = frame.controls[p];
-    input->players[p] = {c.read != 0, c.device, c.pressed, c.held, c.whammy};
-    input->frac_offset[p] = frame.frac_offset[p];
-  }
-  input->audio_level = frame.audio_level;
+  *input = input_of_replay_frame(frame);
   *offsets = {playback.header.audio_offset_ms, playback.header.video_offset_ms, playback.header.chart_delay_ms};
   return true;
 }

@@ -85,6 +85,17 @@ void remove_oldest_replays() {
 
 }  // namespace
 
+FrameInput input_of_replay_frame(const ReplayFrame& frame) {
+  FrameInput input;
+  for (int32_t p = 0; p < PLAYER_COUNT; ++p) {
+    const ReplayControls& c = frame.controls[p];
+    input.players[p] = {c.read != 0, c.device, c.pressed, c.held, c.whammy};
+    input.frac_offset[p] = frame.frac_offset[p];
+  }
+  input.audio_level = frame.audio_level;
+  return input;
+}
+
 void begin_replay_recording() {
   // A replay played back is not recorded again.
   recording = session.online.load() == 0 && !replay_playback_active();

@@ -5,6 +5,10 @@
 
 #include "gameplay/judge.h"
 
+struct ReplayFrame;
+// The input record a replay frame holds, for playing it back.
+FrameInput input_of_replay_frame(const ReplayFrame& frame);
+
 // At the play loop's start: a new recording of the song the session plays (none online, and
 // none of a replay played back).
 void begin_replay_recording();
