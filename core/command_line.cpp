@@ -11,6 +11,7 @@
 #include <string>
 
 #include "core/game_state.h"
+#include "core/replay_playback.h"
 #include "core/startup.h"
 #include "core/window_size.h"
 #include "library/options_file.h"
@@ -93,6 +94,13 @@ bool apply_developer_option(int argc, char** argv, int* i) {
       request_song(value);
     else
       request_difficulty(value);
+    return true;
+  }
+  if (std::strcmp(arg, "--replay") == 0) {
+    if (*i + 1 >= argc)
+      std::printf("%s: missing value\n", arg);
+    else
+      request_replay(argv[++*i]);
     return true;
   }
   if (std::strcmp(arg, "--rhythm") == 0) {

@@ -2,8 +2,10 @@
 #include <SDL/SDL.h>  // on Windows SDL's start-up code calls main, renamed SDL_main here
 
 #include <cstdio>
+#include <cstring>
 
 #include "core/game_state.h"
+#include "core/play_simulation.h"
 #include "core/startup.h"
 #include "input/controller_reading.h"
 #include "library/save_files.h"
@@ -21,6 +23,8 @@ int main(int argc, char** argv) {
     std::puts("Error!!: Invalid args");
     return 1;
   }
+  // A virtual-clock run of a key plan: no window, no audio device, no save files.
+  if (argc == 3 && std::strcmp(argv[1], "--simulate") == 0) return run_simulate_command(argv[2]);
   set_program_folders(argv[0]);
   enter_install_folders("/proc/self/exe");
   load_save_files();
