@@ -82,7 +82,7 @@ struct Session {
   SharedWord online_aborted{0};  // main thread
   SharedWord worker_alive{1};    // main thread (shutdown)
   SharedWord save_data_missing{0};  // main thread; bit 1 = SAVE_DATA_MISSING
-  // Song preparation (worker): the song's own shift of its chart against the music, ms, from
+  // Main thread (song preparation): the song's own shift of its chart against the music, ms, from
   // song.ini's "delay" (negative allowed, 0 when missing); a later chart is a positive delay.
   SharedWord chart_delay_ms{0};
 };

@@ -57,6 +57,7 @@ bool play_requested_song() {
     return false;
   }
   select_requested_song();
+  session.chart_delay_ms = song_table[0].keys.delay_ms;
   play_chosen_song();
   return true;
 }

@@ -20,6 +20,7 @@
 #include "gameplay/scoring.h"
 #include "input/controller_reading.h"
 #include "library/replay_file.h"
+#include "library/song_library.h"
 
 namespace {
 
@@ -143,12 +144,14 @@ using FrameSource = std::function<bool(int64_t ticks_ms, int64_t* song_ms, Frame
 // The song the choice names, prepared and built as the worker builds it; false when it cannot
 // be played.
 bool start_virtual_song(const char* folder, int32_t rhythm_part, int32_t difficulty, int32_t speed_quarters,
-                        bool two_players, bool cooperative, const int32_t (&devices)[PLAYER_COUNT]) {
+                        bool two_players, bool cooperative, const int32_t (&devices)[PLAYER_COUNT],
+                        int32_t chart_delay_ms) {
   session.online = 0;
   session.two_players = two_players ? 1 : 0;
   session.cooperative = two_players && cooperative ? 1 : 0;
   for (int32_t p = 0; p < PLAYER_COUNT; ++p) settings.input_device[p] = devices[p];
-  if (prepare_song({folder, rhythm_part, difficulty, speed_quarters}) != 0) return false;
+  if (prepare_song({folder, rhythm_part, difficulty, speed_quarters, CHART_OF_LEVEL, chart_delay_ms}) != 0)
+    return false;
   reset_play_state();
   build_chart();
   session.paused = 0;
@@ -192,11 +195,18 @@ SimulationResult run_virtual_frames(const FrameSource& source, const TimingOffse
   return result;
 }
 
+// The delay of the folder's song.ini, as the song list reads it; 0 without one.
+int32_t song_ini_delay_ms(const std::string& folder) {
+  SongEntry entry{};
+  read_song_ini((folder + "song.ini").c_str(), &entry);
+  return entry.keys.delay_ms;
+}
+
 }  // namespace
 
 SimulationResult simulate_song(const KeyPlan& plan) {
   if (!start_virtual_song(plan.folder.c_str(), plan.rhythm_part, plan.difficulty, plan.speed_quarters,
-                          plan.two_players != 0, plan.cooperative != 0, plan.devices))
+                          plan.two_players != 0, plan.cooperative != 0, plan.devices, song_ini_delay_ms(plan.folder)))
     return {};
   const int64_t music_ms = music_length_ms(plan.folder, session.rhythm_part.load() == 1);
   if (music_ms < 0) return {};
@@ -218,7 +228,7 @@ SimulationResult simulate_replay(const Replay& replay) {
   const ReplayHeader& h = replay.header;
   const int32_t devices[PLAYER_COUNT] = {h.devices[0], h.devices[1]};
   if (!start_virtual_song(h.folder, h.rhythm_part, h.difficulty, h.speed_quarters, h.two_players != 0,
-                          h.cooperative != 0, devices))
+                          h.cooperative != 0, devices, h.chart_delay_ms))
     return {};
   size_t next = 0;
   return run_virtual_frames(

@@ -105,6 +105,25 @@ TEST_F(VirtualPlay, PerfectRunHitsEveryNote) {
   expect_score_of(r.players[0], e, run.phrases[0]);
 }
 
+// song.ini's delay runs the chart that much later against the music: the perfect plan moved by
+// the delay stays perfect, and unmoved it misses most notes.
+TEST_F(VirtualPlay, TheSongsDelayRunsTheChartLater) {
+  constexpr int64_t DELAY_MS = 300;
+  TempFolder temp;
+  const fs::path delayed = temp.path / "delayed";
+  fs::copy(short_song().folder, delayed, fs::copy_options::recursive);
+  std::ofstream(delayed / "song.ini", std::ios::app) << "delay = " << DELAY_MS << "\n";
+  PlannedRun run = plan_run(Lineup::ONE, {Playing{}, Playing{}}, false);
+  run.plan.folder = delayed.string() + "/";
+  const SimulationResult unmoved = simulate_song(run.plan);
+  for (PlanStep& step : run.plan.steps) step.song_ms += DELAY_MS;
+  const SimulationResult moved = simulate_song(run.plan);
+  EXPECT_EQ(moved.end, SimulationEnd::COMPLETED);
+  EXPECT_EQ(moved.players[0].notes_hit, run.expected[0].hits);
+  EXPECT_EQ(moved.players[0].accuracy, 100);
+  EXPECT_LT(unmoved.players[0].accuracy, 50);
+}
+
 TEST_F(VirtualPlay, MissingEveryFifthNoteKeepsStreaksBelowFive) {
   const PlannedRun run = plan_run(Lineup::ONE, {Playing{Style::MISS_EVERY, 5}, Playing{}}, false);
   const SimulationResult r = simulate_song(run.plan);

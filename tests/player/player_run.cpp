@@ -367,7 +367,7 @@ void Lane::perform(const RunSpec& run, const std::vector<KeyAction>& actions, do
                            actions.front().at_ms > run.full_screen_at_ms + SWITCH_SPARE_MS;
   if (full_screen && reach(run.full_screen_at_ms)) r.full_screen_shown = switch_full_screen(pacing, true);
   for (const KeyAction& a : actions) {
-    if (!reach(a.at_ms)) break;
+    if (!reach(a.at_ms + run.late_ms)) break;
     pacing.send(x_, a.keysym, a.down);
     if (&a == middle) shot(x_.capture(), "middle_of_song");
     char line[128];

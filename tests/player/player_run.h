@@ -34,6 +34,7 @@ struct RunSpec {
   // look at the multiplier.
   double full_screen_at_ms = -1;
   std::string hall_name = "BOT";  // entered when the hall of fame comes
+  double late_ms = 0;  // every key goes this long after its planned song time
 };
 
 // One hall of fame place from the scores file.
