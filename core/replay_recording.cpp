@@ -1,8 +1,6 @@
 // Replay recording: the header from the session, one frame record per play frame, the file.
 #include "core/replay_recording.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -60,7 +58,11 @@ std::string new_replay_path() {
   char stamp[32];
   const std::time_t now = std::time(nullptr);
   std::tm utc{};
+#ifdef _WIN32
+  gmtime_s(&utc, &now);
+#else
   gmtime_r(&now, &utc);
+#endif
   std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S-", &utc);
   int highest = 0;
   std::error_code error;
@@ -125,7 +127,8 @@ void finish_replay_recording() {
     replay.results.players[p] = {pl.score.load(), pl.notes_hit.load(), pl.longest_streak.load(),
                                  star_rating(accuracy, two, pl.rock_meter.load())};
   }
-  mkdir(REPLAY_FOLDER, 0700);
+  std::error_code error;
+  if (fs::create_directory(REPLAY_FOLDER, error)) fs::permissions(REPLAY_FOLDER, fs::perms::owner_all, error);
   const std::string path = new_replay_path();
   if (write_replay_file(path, replay) != 0) std::printf("Replay %s: not written\n", path.c_str());
   remove_oldest_replays();

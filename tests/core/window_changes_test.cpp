@@ -83,16 +83,20 @@ class WindowChanges : public testing::TestWithParam<const char*> {
   static void SetUpTestSuite() { ignore_x_errors(); }
 };
 
+// The program in a 640 x 480 window on the display, silent; its output in program.log.
+bool start_program(Child& program, const std::string& name, const TempFolder& work, const Xvfb& display) {
+  return program.start(std::string(STRUMDECK_BINARY_DIR) + "/" + name, {"-normal"},
+                       {"DISPLAY=" + display.name(), "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
+                        "PATH=/usr/bin:/bin", "ASAN_OPTIONS=detect_leaks=0"},
+                       work.path.string(), work.file("program.log"));
+}
+
 TEST_P(WindowChanges, ResizeAndAltReturn) {
   TempFolder work;
   Xvfb display;
   ASSERT_TRUE(display.start(work.file("xvfb.log"), "1920x1080x24"));
   Child program;
-  const std::string path = std::string(STRUMDECK_BINARY_DIR) + "/" + GetParam();
-  ASSERT_TRUE(program.start(path, {"-normal"},
-                            {"DISPLAY=" + display.name(), "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
-                             "PATH=/usr/bin:/bin"},
-                            work.path.string(), work.file("program.log")));
+  ASSERT_TRUE(start_program(program, GetParam(), work, display));
   XSide x;
   ASSERT_TRUE(x.open(display.name()));
   ASSERT_TRUE(x.find_window(10000));
@@ -174,11 +178,7 @@ TEST_P(WindowChanges, AltReturnUnderAWindowManager) {
                                    work.path.string(), work.file("openbox.log")));
   ASSERT_TRUE(manager_running(work, display.name())) << "openbox did not start";
   Child program;
-  const std::string path = std::string(STRUMDECK_BINARY_DIR) + "/" + GetParam();
-  ASSERT_TRUE(program.start(path, {"-normal"},
-                            {"DISPLAY=" + display.name(), "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
-                             "PATH=/usr/bin:/bin", "ASAN_OPTIONS=detect_leaks=0"},
-                            work.path.string(), work.file("program.log")));
+  ASSERT_TRUE(start_program(program, GetParam(), work, display));
   XSide x;
   ASSERT_TRUE(x.open(display.name()));
   ASSERT_TRUE(x.find_window(10000));
@@ -213,11 +213,7 @@ TEST_P(WindowChanges, AltReturnOnTheTitleKeepsItsBanners) {
   Xvfb display;
   ASSERT_TRUE(display.start(work.file("xvfb.log"), "1920x1080x24"));
   Child program;
-  const std::string path = std::string(STRUMDECK_BINARY_DIR) + "/" + GetParam();
-  ASSERT_TRUE(program.start(path, {"-normal"},
-                            {"DISPLAY=" + display.name(), "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
-                             "PATH=/usr/bin:/bin", "ASAN_OPTIONS=detect_leaks=0"},
-                            work.path.string(), work.file("program.log")));
+  ASSERT_TRUE(start_program(program, GetParam(), work, display));
   XSide x;
   ASSERT_TRUE(x.open(display.name()));
   ASSERT_TRUE(x.find_window(10000));

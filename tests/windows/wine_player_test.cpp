@@ -29,7 +29,7 @@ TEST(WinePlayer, PerfectDemoSongRunGivesTheLinuxResults) {
   std::unique_ptr<Lane> lanes[3];
   for (int i = 0; i < 3; ++i) {
     lanes[i] = std::make_unique<Lane>(programs[i], std::vector<fs::path>{DEMO_SONGS / "pack_demo"},
-                                      out + "/" + programs[i], false);
+                                      out + "/" + programs[i], LaneSetup{});
     if (i == 0) continue;
     // A prefix each: programs of one prefix share its desktop, where only one window at a time
     // is the foreground one that gets the keys.
