@@ -4,10 +4,13 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tests/chart/midi_writer.h"
 #include "tests/player/chart_model.h"
 #include "tests/player/menu_route.h"
+#include "tests/player/note_plan.h"
 #include "tests/player/score_rules.h"
 #include "tests/support/temp_folder.h"
 
@@ -75,6 +78,80 @@ TEST(PlayerMidi, TimesFollowTempoAndMetronomeAndSustainsNeedTwoRows) {
   EXPECT_EQ(chart.heads[1].sustain_end[1], 77);
 }
 
+// Chart notes (on a difficulty's five frets) of one part as (number, start) pairs, in the order read.
+std::vector<std::pair<int, int32_t>> part_notes(const MidiNotes& notes, int part) {
+  std::vector<std::pair<int, int32_t>> out;
+  for (const MidiNote& n : notes.notes)
+    if (n.track == part && n.number >= 60 && n.number < 101 && (n.number - 60) % 12 < FRETS)
+      out.push_back({n.number, n.start_ms});
+  return out;
+}
+
+// Files that name their instruments are read by name, as the game reads them: the lead from
+// PART GUITAR (else T1 GEMS), the rhythm part from PART RHYTHM (else PART BASS), the first track
+// for the tempo map only unless it carries one of those names; drum, event and other tracks
+// are not read, though their notes lie on the EXPERT range.
+TEST(PlayerMidi, NamedTracksAreReadByTheirNames) {
+  constexpr uint16_t DIVISION = 480;  // 500 ms per quarter: 480 ticks = 500 ms
+  auto track = [](const std::string& name, uint8_t note, uint32_t tick) {
+    MidiEvents t;
+    if (!name.empty()) put_track_name(t, 0, name);
+    put_note(t, tick, note, 120);
+    return t;
+  };
+  MidiEvents tempo;
+  put_tempo(tempo, 0, 250000);  // 250 ms per quarter: tick 480 is 250 ms
+  struct Case {
+    const char* name;
+    std::vector<MidiEvents> tracks;
+    std::vector<std::pair<int, int32_t>> lead, rhythm;  // (note, ms)
+  };
+  const Case cases[] = {
+      {"rhythm before lead, drums and events between",
+       {tempo, track("PART RHYTHM", 97, 480), track("PART DRUMS", 96, 480), track("EVENTS", 99, 960),
+        track("PART GUITAR", 98, 960)},
+       {{98, 500}},
+       {{97, 250}}},
+      {"T1 GEMS and PART BASS, other case and trailing spaces",
+       {tempo, track("part bass  ", 97, 480), track("T1 Gems", 98, 960)},
+       {{98, 500}},
+       {{97, 250}}},
+      {"the lead's name on the tempo track",
+       {[&] {
+          MidiEvents t = tempo;
+          put_track_name(t, 0, "PART GUITAR");
+          put_note(t, 480, 100, 120);
+          return t;
+        }(),
+        track("PART DRUMS", 96, 480), track("", 99, 480)},
+       {{100, 250}},
+       {}},
+  };
+  TempFolder folder;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(write_bytes(folder.file("notes.mid"), midi_file(DIVISION, c.tracks)));
+    EXPECT_EQ(part_notes(read_midi_notes(folder.file("notes.mid"), 0x3), 1), c.lead);
+    const MidiNotes rhythm = read_midi_notes(folder.file("notes.mid"), 0x5);
+    EXPECT_EQ(part_notes(rhythm, 2), c.rhythm);
+    EXPECT_TRUE(part_notes(rhythm, 0).empty()) << "the tempo track's notes are read by position only";
+  }
+}
+
+// The band-split demo song is the shuffle with its tracks named and reordered: the player reads
+// the same notes of each part from both.
+TEST(PlayerMidi, BandSplitDemoSongReadsAsTheShuffle) {
+  const fs::path songs = fs::path(STRUMDECK_BINARY_DIR) / "songs";
+  if (!fs::exists(songs / "named_tracks_shuffle")) GTEST_SKIP() << "no demo songs in " << songs;
+  for (unsigned mask : {0x3u, 0x5u, 0x7u}) {
+    const MidiNotes named = read_midi_notes((songs / "named_tracks_shuffle" / "notes.mid").string(), mask);
+    const MidiNotes by_position = read_midi_notes((songs / "open_road_shuffle" / "notes.mid").string(), mask);
+    ASSERT_FALSE(by_position.notes.empty());
+    for (int part = 0; part < MIDI_TRACKS_READ; ++part)
+      EXPECT_EQ(part_notes(named, part), part_notes(by_position, part)) << "mask " << mask << ", part " << part;
+  }
+}
+
 void song(const fs::path& folder, const std::string& name) {
   fs::create_directories(folder);
   const std::string ini = "[song]\nname=" + name + "\nartist=Tester\n";
@@ -114,6 +191,51 @@ TEST(PlayerScoring, MultiplierStepsAndTheMeterEmptying) {
   EXPECT_EQ(stars_for(95, 1), 5);
   EXPECT_EQ(stars_for(65, 1), 2);
   EXPECT_EQ(stars_for(0, 2), 0);
+}
+
+// The judge's window for a strum judged at song position x ms: chart rows K-2 and K-1, and K-3
+// while the row's fraction is below 8, the position rounded down to 1024 units of 1/44.1 ms.
+struct StrumWindow {
+  int32_t first_row, last_row;
+  bool both_slots;
+};
+StrumWindow window_at(double x_ms) {
+  const int64_t units = static_cast<int64_t>(x_ms * 44.1) & ~int64_t{1023};
+  const int32_t k = static_cast<int32_t>(units / 4410);
+  const bool both = (units - int64_t{k} * 4410) * 16 / 4410 < 8;
+  return {both ? k - 3 : k - 2, k - 1, both};
+}
+
+// Every strum, wherever it lands (up to 40 ms before its planned time), finds its own head and,
+// with both slots in use, no later head of one of its frets, which it would take as well and
+// leave the later row's strum a bad one.
+TEST(PlayerPlan, EachStrumTakesItsOwnHeadAlone) {
+  PartChart chart;
+  for (auto [row, frets] : {std::pair{10, 0x1u}, {11, 0x1u}, {12, 0x3u}, {20, 0x1u}, {21, 0x2u}, {30, 0x4u}, {32, 0x4u}}) {
+    HeadRow h;
+    h.row = row;
+    h.frets = frets;
+    h.sustain_end.fill(-1);
+    chart.heads.push_back(h);
+  }
+  const PlayerKeys keys{{1, 2, 3, 4, 5}, 9};
+  const Plan plan = plan_part(chart, keys, Playing{}, 1.0, 0);
+  int strums = 0;
+  for (const KeyAction& a : plan.actions) {
+    if (a.keysym != keys.pick || !a.down) continue;
+    ++strums;
+    uint32_t frets = 0;
+    for (const HeadRow& h : chart.heads) frets |= h.row == a.row ? h.frets : 0;
+    for (double x = a.at_ms - 40; x <= a.at_ms; x += 1) {
+      const StrumWindow w = window_at(x);
+      EXPECT_TRUE(a.row >= w.first_row && a.row <= w.last_row) << "row " << a.row << " at " << x;
+      for (const HeadRow& h : chart.heads) {
+        const bool taken_too = w.both_slots && h.row > a.row && h.row <= w.last_row && (h.frets & frets);
+        EXPECT_FALSE(taken_too) << "row " << a.row << " at " << x << " takes row " << h.row;
+      }
+    }
+  }
+  EXPECT_EQ(strums, 7);
 }
 
 }  // namespace
