@@ -12,7 +12,9 @@
 namespace {
 
 bool playing_back = false;
-Replay playback;
+// Never destroyed, as the recording's record: a thread ending the program with exit() would run
+// its destructor under the main thread's reads.
+Replay& playback = *new Replay;
 size_t next_frame = 0;
 
 }  // namespace

@@ -23,7 +23,9 @@ namespace {
 namespace fs = std::filesystem;
 
 bool recording = false;
-Replay replay;
+// Never destroyed: a thread that ends the program with exit() (the worker, when the device
+// cannot open) runs the static destructors while the main thread may still be recording.
+Replay& replay = *new Replay;
 
 ReplayHeader header_of_session() {
   ReplayHeader h = new_replay_header();
