@@ -99,17 +99,11 @@ bool watch_last_run() {
 // hall-of-fame place keeps the run's replay. Online runs are not recorded, so none is offered.
 void show_results_and_replays() {
   const bool replay_ready = session.online.load() == 0 && last_run() != nullptr;
-  for (;;) {
-    const ResultsOutcome outcome = show_results(replay_ready);
-    if (outcome.watch) {
-      if (watch_last_run()) continue;
-      return;
-    }
-    const HallOfFame& hall = outcome.hall;
-    if (replay_ready && hall.place != HALL_NO_PLACE)
-      keep_hall_of_fame_replay(*last_run(), HallReplayPlace{hall.entry, hall.difficulty, hall.stars, hall.place});
-    return;
-  }
+  ResultsOutcome outcome = show_results(replay_ready);
+  while (outcome.watch && watch_last_run()) outcome = show_results(replay_ready);
+  const HallOfFame& hall = outcome.hall;
+  if (replay_ready && hall.place != HALL_NO_PLACE)
+    keep_hall_of_fame_replay(*last_run(), HallReplayPlace{hall.entry, hall.difficulty, hall.stars, hall.place});
 }
 
 }  // namespace
