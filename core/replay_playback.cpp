@@ -16,10 +16,13 @@ bool playing_back = false;
 // its destructor under the main thread's reads.
 Replay& playback = *new Replay;
 size_t next_frame = 0;
+bool have_last_run = false;
+Replay last;
 
 }  // namespace
 
 void start_replay_playback(const Replay& replay) {
+  remember_last_run(replay);
   playback = replay;
   next_frame = 0;
   playing_back = true;
@@ -56,3 +59,11 @@ void end_replay_playback() {
   playback = Replay{};
   next_frame = 0;
 }
+
+void remember_last_run(const Replay& replay) {
+  if (&replay == &last) return;
+  last = replay;
+  have_last_run = true;
+}
+
+const Replay* last_run() { return have_last_run ? &last : nullptr; }

@@ -22,3 +22,8 @@ bool next_replay_frame(int64_t* song_ms, FrameInput* input, TimingOffsets* offse
 bool replay_playback_active();
 // At the song's end: the playback is over.
 void end_replay_playback();
+
+// The run just played, recorded or played back, for the results screen's replay; null before
+// the first run.
+void remember_last_run(const Replay& replay);
+const Replay* last_run();

@@ -77,12 +77,17 @@ std::string new_replay_path() {
   return path;
 }
 
-// The names sort by time: the oldest go first.
+constexpr const char* HALL_PREFIX = "hall-";
+constexpr int32_t HALL_PLACES = 3;
+
+// The names of the runs sort by time: the oldest go first. The hall of fame's are not runs.
 void remove_oldest_replays() {
   std::error_code error;
   std::vector<fs::path> runs;
-  for (const auto& entry : fs::directory_iterator(REPLAY_FOLDER, error))
-    if (entry.path().extension() == ".sdr") runs.push_back(entry.path());
+  for (const auto& entry : fs::directory_iterator(REPLAY_FOLDER, error)) {
+    const fs::path& path = entry.path();
+    if (path.extension() == ".sdr" && path.filename().string().rfind(HALL_PREFIX, 0) != 0) runs.push_back(path);
+  }
   std::sort(runs.begin(), runs.end());
   for (size_t i = 0; i + REPLAYS_KEPT < runs.size(); ++i) fs::remove(runs[i], error);
 }
@@ -134,5 +139,27 @@ void finish_replay_recording() {
   const std::string path = new_replay_path();
   if (write_replay_file(path, replay) != 0) std::printf("Replay %s: not written\n", path.c_str());
   remove_oldest_replays();
+  remember_last_run(replay);
   replay = Replay{};
+}
+
+std::string hall_of_fame_replay_path(const HallReplayPlace& place) {
+  char path[96];
+  std::snprintf(path, sizeof path, "%s/%s%d-%d-%d-%d.sdr", REPLAY_FOLDER, HALL_PREFIX, place.entry, place.difficulty,
+                place.stars, place.place);
+  return path;
+}
+
+void keep_hall_of_fame_replay(const Replay& run, const HallReplayPlace& place) {
+  if (place.place < 0 || place.place >= HALL_PLACES) return;
+  std::error_code error;
+  for (int32_t below = HALL_PLACES - 1; below > place.place; --below) {
+    const std::string from = hall_of_fame_replay_path({place.entry, place.difficulty, place.stars, below - 1});
+    const std::string to = hall_of_fame_replay_path({place.entry, place.difficulty, place.stars, below});
+    fs::remove(to, error);
+    if (fs::exists(from, error)) fs::rename(from, to, error);
+  }
+  mkdir(REPLAY_FOLDER, 0700);
+  const std::string path = hall_of_fame_replay_path(place);
+  if (write_replay_file(path, run) != 0) std::printf("Replay %s: not written\n", path.c_str());
 }
