@@ -84,15 +84,37 @@ bool choose_song() {
 
 // The results screen's replay: the run just played, its song read again with the recorded
 // choices and played back with the music. True when it ended on the results again.
+// What the results screen and the hall of fame read of one player.
+struct RunFigures {
+  int32_t score, notes_hit, notes_total, longest_streak, rock_meter;
+};
+
 bool watch_last_run() {
   const Replay* run = last_run();
   if (!run) return false;
   const ReplayHeader& h = run->header;
-  if (prepare_song({h.folder, h.rhythm_part, h.difficulty, h.speed_quarters, CHART_OF_LEVEL, h.chart_delay_ms}) != 0)
-    return false;
-  start_replay_playback(*run);
-  play_chosen_song();
-  return session.play_state.load() == PLAY_STATE_RESULTS;
+  // The played run's figures stay the ones shown and saved, whatever the watching gives.
+  RunFigures played[PLAYER_COUNT];
+  for (int32_t p = 0; p < PLAYER_COUNT; ++p) {
+    const PlayerState& pl = players[p];
+    played[p] = {pl.score.load(), pl.notes_hit.load(), pl.notes_total.load(), pl.longest_streak.load(),
+                 pl.rock_meter.load()};
+  }
+  const bool prepared =
+      prepare_song({h.folder, h.rhythm_part, h.difficulty, h.speed_quarters, CHART_OF_LEVEL, h.chart_delay_ms}) == 0;
+  if (prepared) {
+    start_replay_playback(*run);
+    play_chosen_song();
+  }
+  for (int32_t p = 0; p < PLAYER_COUNT; ++p) {
+    PlayerState& pl = players[p];
+    pl.score = played[p].score;
+    pl.notes_hit = played[p].notes_hit;
+    pl.notes_total = played[p].notes_total;
+    pl.longest_streak = played[p].longest_streak;
+    pl.rock_meter = played[p].rock_meter;
+  }
+  return prepared && session.play_state.load() == PLAY_STATE_RESULTS;
 }
 
 // The results, and each replay of the run asked for there, until the player leaves; a new

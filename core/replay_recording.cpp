@@ -27,6 +27,12 @@ bool recording = false;
 // cannot open) runs the static destructors while the main thread may still be recording.
 Replay& replay = *new Replay;
 
+// replays/ beside the save files, the player's own like them.
+void make_replay_folder() {
+  std::error_code error;
+  if (fs::create_directory(REPLAY_FOLDER, error)) fs::permissions(REPLAY_FOLDER, fs::perms::owner_all, error);
+}
+
 ReplayHeader header_of_session() {
   ReplayHeader h = new_replay_header();
   std::snprintf(h.folder, sizeof h.folder, "%s", play_song_folder);
@@ -134,8 +140,7 @@ void finish_replay_recording() {
     replay.results.players[p] = {pl.score.load(), pl.notes_hit.load(), pl.longest_streak.load(),
                                  star_rating(accuracy, two, pl.rock_meter.load())};
   }
-  std::error_code error;
-  if (fs::create_directory(REPLAY_FOLDER, error)) fs::permissions(REPLAY_FOLDER, fs::perms::owner_all, error);
+  make_replay_folder();
   const std::string path = new_replay_path();
   if (write_replay_file(path, replay) != 0) std::printf("Replay %s: not written\n", path.c_str());
   remove_oldest_replays();
@@ -159,7 +164,7 @@ void keep_hall_of_fame_replay(const Replay& run, const HallReplayPlace& place) {
     fs::remove(to, error);
     if (fs::exists(from, error)) fs::rename(from, to, error);
   }
-  mkdir(REPLAY_FOLDER, 0700);
+  make_replay_folder();
   const std::string path = hall_of_fame_replay_path(place);
   if (write_replay_file(path, run) != 0) std::printf("Replay %s: not written\n", path.c_str());
 }
