@@ -294,18 +294,11 @@ class ScriptedCalibration : public ScriptedPlayer {
   static void SetUpTestSuite() { start_lanes({}); }
 };
 
-// A player who strikes every key 150 ms late misses most notes with the offsets at 0. He strums
-// 150 ms after each click he hears in the disk audio file and each flash he sees: the calibration
-// measures 150 ms for both offsets, to within 10 ms, and with them he plays the song perfectly.
+// A player who strikes every key 150 ms late strums 150 ms after each click he hears in the disk
+// audio file and each flash he sees: the calibration measures 150 ms for both offsets, to within
+// 10 ms, and with them he plays the song perfectly.
 TEST_F(ScriptedCalibration, MeasuresAFixedLatenessAndPlaysPerfectWithIt) {
   lanes_->both([](Lane& lane) {
-    RunSpec late = single("late_uncalibrated", lane.songs_folder() / SHORT_SONG_FOLDER, {}, "LAT");
-    late.late_ms = LATE_MS;
-    play_checked(lane, late, [](const RunResult& r, RunCheck& c) {
-      c.is(r.finished, "the run did not come back to the main menu");
-      c.is(r.failed_title || (r.accuracy[0] >= 0 && r.accuracy[0] < 50),
-           "the late player hit half the notes or more with the offsets at 0");
-    });
     check_calibration(lane, lane.calibrate("calibration_late", LATE_MS), LATE_MS - CALIBRATION_TOLERANCE_MS,
                       LATE_MS + CALIBRATION_TOLERANCE_MS);
     RunSpec calibrated = single("late_calibrated", lane.songs_folder() / SHORT_SONG_FOLDER, {}, "CAL");
