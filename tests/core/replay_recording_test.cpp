@@ -10,9 +10,11 @@
 #include <vector>
 
 #include "chart/chart.h"
+#include "core/play_simulation.h"
 #include "core/replay_playback.h"
 #include "core/replay_recording.h"
 #include "library/replay_file.h"
+#include "tests/player/short_songs.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -155,6 +157,29 @@ TEST(ReplayRecording, TheChartsPhraseSeedIsKeptAndPutBack) {
     EXPECT_EQ(phrase_seed.load(), seed) << "version " << version;
     end_replay_playback();
   }
+}
+
+// On the virtual clock too, a replay builds its chart from its own seed: the generator ends where
+// that chart's draws take it, wherever it stood before.
+TEST(ReplayRecording, SimulatedReplaysBuildTheirChartFromTheirSeed) {
+  TempFolder temp;
+  ASSERT_TRUE(write_short_song((temp.path / "song").string())) << "oggenc (vorbis-tools) is needed";
+  Replay replay;
+  replay.header = new_replay_header();
+  std::snprintf(replay.header.folder, sizeof replay.header.folder, "%s/", (temp.path / "song").c_str());
+  replay.header.difficulty = DIFFICULTY_EXPERT;
+  int32_t after[2][2];
+  for (int32_t seed : {0, 1}) {
+    replay.header.phrase_seed = seed == 0 ? 4321 : 1234;
+    for (int32_t before : {0, 1}) {
+      phrase_seed = before == 0 ? 7 : 60000;
+      ASSERT_EQ(simulate_replay(replay).end, SimulationEnd::COMPLETED);
+      after[seed][before] = phrase_seed.load();
+    }
+  }
+  EXPECT_EQ(after[0][0], after[0][1]);
+  EXPECT_EQ(after[1][0], after[1][1]);
+  EXPECT_NE(after[0][0], after[1][0]);
 }
 
 // A run played back prints one line: the recorded figures matched, or what differed.
