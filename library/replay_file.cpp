@@ -15,6 +15,8 @@ namespace {
 constexpr int32_t OFFSET_LIMIT_MS = 300;
 constexpr int32_t CHART_DELAY_LIMIT_MS = 600000;  // ten minutes either way
 constexpr int32_t PHRASE_SEED_LIMIT = 0xFFFF;      // the generator's 16 bits
+
+// A version-1 header ends before the phrase seed.
 constexpr uint16_t header_bytes_of(uint16_t version) {
   return version < REPLAY_VERSION_TRACED ? REPLAY_HEADER_V1_BYTES : uint16_t{sizeof(ReplayHeader)};
 }
