@@ -13,6 +13,7 @@
 #include "chart/midi_reader.h"
 #include "core/frame_clock.h"
 #include "core/startup.h"
+#include "gameplay/neck_drawing.h"
 #include "gameplay/play_requests.h"
 #include "gameplay/frame_input_reading.h"
 #include "gameplay/play_screen.h"
@@ -155,13 +156,24 @@ std::vector<unsigned char> game_records() {
   add(&play_clear_colour, sizeof play_clear_colour);
   add(&stage_lights_row, sizeof stage_lights_row);
   add(&whammy_shift_due, sizeof whammy_shift_due);
+  // The play screen's animation: flames, stage lights, sparkle and gem ring.
+  add(&flame_angle, sizeof flame_angle);
+  add(light_timers, sizeof light_timers);
+  add(&light_phase, sizeof light_phase);
+  add(&chord_bar_shown, sizeof chord_bar_shown);
+  add(&sparkle_fret, sizeof sparkle_fret);
+  add(&sparkle_distance, sizeof sparkle_distance);
+  add(&sparkle_age, sizeof sparkle_age);
+  add(&gem_angle, sizeof gem_angle);
+  add(&gem_rings_dirty, sizeof gem_rings_dirty);
   return bytes;
 }
 
 constexpr int32_t PAUSE_FIRST = 700, PAUSE_LAST = 709;
 
-// Drawing a frame, twice, on the records its update left changes none of them: count-in, hits,
-// lit and broken sustains, the bonus counting, the pause and the song's end alike.
+// Drawing a frame, twice, on the records its update left changes none of them, its animation
+// included: count-in, hits, lit and broken sustains, the bonus counting, the pause and the
+// song's end alike.
 TEST_P(PlayEffects, DrawingWritesNoGameRecord) {
   const PlayRun& run = GetParam();
   start_run(run);
