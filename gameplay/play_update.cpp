@@ -76,6 +76,7 @@ void count_in(int32_t k1) {
 }  // namespace
 
 void apply_judge_requests(const JudgeRequests& requests) {
+  serve_score_requests(requests.scoring);
   if (session.paused.load() != requests.paused) session.paused = requests.paused;
   if (pause_cursor.load() != requests.pause_cursor) pause_cursor = requests.pause_cursor;
   if (requests.sfx) sfx_requests.fetch_or(requests.sfx);
@@ -110,8 +111,10 @@ void update_play_frame(const FrameInput& input) {
   playing = 1;
 
   count_in(k1);
-  count_bonus(0);
-  if (session.two_players.load()) count_bonus(1);
+  ScoreRequests bonus;
+  count_bonus(0, bonus);
+  if (session.two_players.load()) count_bonus(1, bonus);
+  serve_score_requests(bonus);
 }
 
 void finish_play_frames() {
