@@ -7,6 +7,7 @@
 #include "chart/midi_reader.h"
 #include "core/game_state.h"
 #include "gameplay/judge.h"
+#include "gameplay/play_animation.h"
 #include "gameplay/play_requests.h"
 #include "gameplay/play_screen.h"
 #include "gameplay/scoring.h"
@@ -115,6 +116,7 @@ void update_play_frame(const FrameInput& input) {
   count_bonus(0, bonus);
   if (session.two_players.load()) count_bonus(1, bonus);
   serve_score_requests(bonus);
+  update_play_animation();
 }
 
 void finish_play_frames() {

@@ -13,7 +13,7 @@
 #include "chart/midi_reader.h"
 #include "core/frame_clock.h"
 #include "core/startup.h"
-#include "gameplay/neck_drawing.h"
+#include "gameplay/play_animation.h"
 #include "gameplay/play_requests.h"
 #include "gameplay/frame_input_reading.h"
 #include "gameplay/play_screen.h"
@@ -156,16 +156,14 @@ std::vector<unsigned char> game_records() {
   add(&play_clear_colour, sizeof play_clear_colour);
   add(&stage_lights_row, sizeof stage_lights_row);
   add(&whammy_shift_due, sizeof whammy_shift_due);
-  // The play screen's animation: flames, stage lights, sparkle and gem ring.
+  // The play screen's animation: flames, stage lights and sparkle.
   add(&flame_angle, sizeof flame_angle);
+  add(button_flames, sizeof button_flames);
   add(light_timers, sizeof light_timers);
   add(&light_phase, sizeof light_phase);
-  add(&chord_bar_shown, sizeof chord_bar_shown);
-  add(&sparkle_fret, sizeof sparkle_fret);
-  add(&sparkle_distance, sizeof sparkle_distance);
-  add(&sparkle_age, sizeof sparkle_age);
-  add(&gem_angle, sizeof gem_angle);
-  add(&gem_rings_dirty, sizeof gem_rings_dirty);
+  add(&lights_shown, sizeof lights_shown);
+  add(&sparkle, sizeof sparkle);
+  add(sparkle_shown, sizeof sparkle_shown);
   return bytes;
 }
 
