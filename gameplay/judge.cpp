@@ -157,7 +157,7 @@ void apply_strum(Step& step, int32_t p, bool strum_now) {
     return;
   }
   bad_strum(step, pl);
-  on_note_missed(p);
+  on_note_missed(p, step.out.scoring);
   pl.empty_strum_frames = 0;
 }
 
@@ -246,7 +246,7 @@ FrameMiss judge_passed_row(Step& step, int32_t p) {
     miss.missed = true;
     if (pl.passed_row) *pl.passed_row = 0;
     all_lights_out(pl);
-    on_note_missed(p);
+    on_note_missed(p, step.out.scoring);
     break;
   }
   if (pl.passed_row) *pl.passed_row &= static_cast<uint16_t>(~ROW_BONUS_MARK);
@@ -288,18 +288,18 @@ void count_phrase_row(PlayerState& pl, uint16_t* row) {
 }
 
 // A note hit on fret f, by strum or by hold: counted, lit, alive, heard and paid.
-void note_hit(int32_t p, int32_t f) {
+void note_hit(int32_t p, int32_t f, ScoreRequests& scoring) {
   PlayerState& pl = players[p];
   pl.notes_hit += 1;
   pl.fret_light[f] = FRET_LIGHT_FRAMES;
   pl.dead_mask &= ~fret_bit(f);
   pl.guitar_muted = 0;
   add_note_points(p, NOTE_POINTS);
-  on_note_hit(p);
+  on_note_hit(p, scoring);
 }
 
 // Pending strums take one head per slot; in a frame with a miss they use the heads up unpaid.
-void strum_pass(int32_t p, int32_t first_slot, const FrameMiss& miss) {
+void strum_pass(Step& step, int32_t p, int32_t first_slot, const FrameMiss& miss) {
   PlayerState& pl = players[p];
   for (int32_t f = 0; f < FRET_BUTTONS; ++f) {
     bool used = false;
@@ -311,7 +311,7 @@ void strum_pass(int32_t p, int32_t first_slot, const FrameMiss& miss) {
       }
       if (pl.fret_state[f] != FRET_STRUMMED || slot.value != 2) continue;
       if (!miss.missed) {
-        note_hit(p, f);
+        note_hit(p, f, step.out.scoring);
         count_phrase_row(pl, slot.row);
       }
       set_cell(slot.row, f, CELL_PLAYED);
@@ -334,7 +334,7 @@ void hold_pass(Step& step, int32_t p, int32_t first_slot, FrameMiss& miss) {
       }
       if (slot.value == 1 && slot.cell == CELL_PLAYED) continue;
       if (pl.fret_state[f] == FRET_STRUMMED) {
-        if (!miss.missed) on_note_missed(p);
+        if (!miss.missed) on_note_missed(p, step.out.scoring);
         bad_strum(step, pl);
         pl.fret_state[f] = FRET_HELD;
         miss.missed = true;
@@ -344,7 +344,7 @@ void hold_pass(Step& step, int32_t p, int32_t first_slot, FrameMiss& miss) {
       if (pl.fret_state[f] != FRET_HELD || !(slot.value == 1 || hold_head)) continue;
       if (hold_head && !(miss.fret_mask & fret_bit(f))) {
         pl.hold_hit_mask |= fret_bit(f);
-        note_hit(p, f);
+        note_hit(p, f, step.out.scoring);
       }
       if (pl.fret_light[f] < 1 || miss.missed) {
         all_lights_out(pl);
@@ -376,7 +376,7 @@ void judge_player(Step& step, int32_t p) {
   if (step.out.paused) return;
   FrameMiss miss = judge_passed_row(step, p);
   int32_t first_slot = step.input.frac_offset[p] < SECOND_HALF_OFFSET ? 0 : 1;
-  strum_pass(p, first_slot, miss);
+  strum_pass(step, p, first_slot, miss);
   hold_pass(step, p, first_slot, miss);
   update_fret_looks(players[p]);
 }

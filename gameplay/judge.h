@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "core/game_state.h"
+#include "gameplay/scoring.h"
 
 constexpr int32_t FRET_HELD = 1;            // fret_state bit 0: the fret button is down
 constexpr int32_t FRET_STRUM_PENDING = 2;   // fret_state bit 1: a strum waits to be judged
@@ -42,11 +43,12 @@ struct FrameInput {
 };
 
 // What a judging step asks of the rest of the program; the judge itself writes only the player
-// and chart records (and, through scoring, the crowd and multiplier requests).
+// and chart records.
 struct JudgeRequests {
   int32_t paused = 0;        // session.paused after the step
   int32_t pause_cursor = 0;  // the pause menu's cursor after the step
-  int32_t sfx = 0;           // sfx_requests bits to raise
+  int32_t sfx = 0;           // sfx_requests bits of the judge's own (the missed note)
+  ScoreRequests scoring;     // the scoring rules' sounds, crowd calls and lonely-miss wait
   bool bad_strum_sound = false;
   bool other_part_off = false;              // the lead-in gesture silences the other part
   int32_t keyboard_wah[PLAYER_COUNT] = {-1, -1};  // wah_level a keyboard's latch sets; -1 unchanged

@@ -29,8 +29,6 @@ constexpr Colour32 BUTTON_HELD[FRET_BUTTONS] = {0xFF00FF00, 0xFF0000FF, 0xFF00BF
 constexpr float PI = 3.14159265f;
 constexpr int BUTTON_POINTS = 6;  // five sides, closed
 
-constexpr float FLAME_STEP = 0.098171875f;  // radians per strike-button call
-constexpr float FLAME_TURN = 6.283f;
 constexpr int FLAME_SPIKES = 16;
 constexpr float FLAME_SPIKE_ANGLE = 0.3927f;
 constexpr Colour32 FLAME_COLOURS[2] = {0xC000B0FF, 0xC00010FF};
@@ -62,13 +60,13 @@ int flicker_slot(uint32_t u) {
 
 float note_z(int32_t d) { return std::max(d * 0.25f + 19.0f, 0.0f); }
 
-// Sixteen spikes rising around (x, z), each an outer and an inner triangle.
-void draw_flame(float x, float z) {
+// Sixteen spikes rising around (x, z) from angle radians on, each an outer and an inner triangle.
+void draw_flame(float x, float z, float angle) {
   const bool bonus = players[0].bonus.load() != 0;
   const Colour32* colours = bonus ? BONUS_FLAME_COLOURS : FLAME_COLOURS;
   const float tip_radius = bonus ? 2.0f : 1.5f;
   for (int n = 0; n < FLAME_SPIKES; ++n) {
-    const float a = flame_angle + n * FLAME_SPIKE_ANGLE;
+    const float a = angle + n * FLAME_SPIKE_ANGLE;
     const float b = a + FLAME_SPIKE_ANGLE;
     const float mid = a + FLAME_SPIKE_ANGLE / 2;
     const float ca = table_cos(a), sa = table_sin(a);
@@ -209,11 +207,7 @@ void draw_fret_string(int32_t f, int32_t d_far, int32_t d_near) {
            x + 0.08f, 0.0f, z_far, c);
 }
 
-void draw_strike_button(int32_t look, int32_t d, int32_t p) {
-  if (!session.paused.load()) {
-    flame_angle += FLAME_STEP;
-    if (flame_angle >= FLAME_TURN) flame_angle -= FLAME_TURN;
-  }
+void draw_strike_button(int32_t look, int32_t d, int32_t p, float flame) {
   const int32_t fret = look & 7;
   if (fret < 1 || fret > FRET_BUTTONS) return;
   const bool held = (look & FRET_LOOK_HELD) != 0;
@@ -231,5 +225,5 @@ void draw_strike_button(int32_t look, int32_t d, int32_t p) {
                 {1.7f + e, 1.7f + e, 0.0f, 0.0f, body});
   add_ring_band(ring, x, z, {0.0f, 0.0f, 0.5f, 0.0f, centre},
                 {0.5f + e, 0.5f + e, 0.5f, 0.0f, centre});
-  if (held && (look & FRET_LOOK_LIT)) draw_flame(x, z - 0.5f);
+  if (held && (look & FRET_LOOK_LIT)) draw_flame(x, z - 0.5f, flame);
 }

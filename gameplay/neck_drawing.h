@@ -4,13 +4,13 @@
 #include <cstdint>
 
 #include "core/game_state.h"
+#include "gameplay/play_animation.h"
 #include "render/projection.h"
 #include "render/renderer.h"
 
 constexpr int32_t STRIKE_DISTANCE = 64;  // sixteenths of a row: row K-2 at fraction 0
 constexpr int32_t STAGE_DISTANCE = 400;
 constexpr int32_t STAGE_LIGHTS_DISTANCE = 432;
-constexpr int32_t STAGE_LIGHT_COUNT = 16;  // 12 used
 
 // draw_note_cell code bits; bits 0-2 are the fret 1..5.
 constexpr int32_t NOTE_TAIL = 0x40;
@@ -23,17 +23,6 @@ constexpr int32_t NOTE_TAIL_END = 0x800;
 constexpr int32_t NOTE_BELOW_LINE = 0x4000;
 constexpr int32_t NOTE_TOP_ROW = 0x10000;
 
-// Decoration state, main thread only.
-extern float gem_angle;       // radians
-extern float flame_angle;     // radians, 0..6.283; carries over between songs
-extern int32_t light_timers[STAGE_LIGHT_COUNT];  // frames left per stage light; reset per song
-extern int32_t light_phase;   // 0/1
-extern int32_t chord_bar_shown;   // result of the last draw_chord_bar
-extern int32_t sparkle_fret;      // 1..5, or -1 for none; not reset between songs
-extern int32_t sparkle_distance;  // sixteenths of a row where it started
-extern int32_t sparkle_age;       // frames
-extern int32_t gem_rings_dirty;   // non-zero: the gem ring table is recomputed at the next gem
-
 // Directions of the points of a ring around a centre in the x-z plane; the last point repeats
 // the first, so a band over all points closes.
 constexpr int RING_POINTS_MAX = 13;
@@ -44,6 +33,8 @@ struct Ring {
 };
 // count points (2..RING_POINTS_MAX) at start + n * step radians, from the table sine and cosine.
 void make_ring(Ring& ring, int count, float start, float step);
+// The unit ring every gem of a frame is built on, turned by the play ticks.
+Ring gem_ring(uint32_t play_ticks);
 
 // One edge of a ring band: even points at radius_even, odd points at radius_odd (a star
 // alternates them), at height y, the centre moved by z_shift along z.
@@ -82,7 +73,8 @@ BatchVertex* add_ring_band(const Ring& ring, float cx, float cz, const RingEdge&
 void add_triangle(float x0, float y0, float z0, float x1, float y1, float z1, float x2, float y2,
                   float z2, Colour32 colour);
 
-// The backdrop (binds and flushes its own layers, view 0) and the stage lights (view 0).
+// The backdrop (binds and flushes its own layers, view 0) and the stage lights lights_shown
+// names (view 0).
 void draw_stage(int32_t s);
 void draw_stage_lights(int32_t s);
 // Binds neck slot 32, 33 or 34 by neck_style and the play ticks.
@@ -90,12 +82,15 @@ void bind_neck_texture();
 void draw_neck_segment(int32_t p, int32_t d, int32_t row, int32_t extra, int32_t k);
 void draw_beat_bar(int32_t d, int32_t p);
 void draw_fret_string(int32_t f, int32_t d_far, int32_t d_near);
-void draw_note_cell(int32_t code, int32_t d, int32_t p);
+void draw_note_cell(int32_t code, int32_t d, int32_t p, const Ring& gems);
+// A bar across the row's heads when it holds two or more.
 void draw_chord_bar(uint16_t row_word, int32_t d, int32_t p);
+// The sparkle as sparkle_shown[p] holds it.
 void draw_sparkle(int32_t p);
-void draw_strike_button(int32_t look, int32_t d, int32_t p);
+// A strike button, with the flame at flame radians when it is held and lit.
+void draw_strike_button(int32_t look, int32_t d, int32_t p, float flame);
 
-// The player's notes from the view copies: the lit- and dead-tail walks, chord bars, the
-// cells and the sparkle's start. d[m] is the distance of view row m (0..16), frac_offset the
-// player's chart_row_frac - 16. The caller then draws the sparkle and flushes.
+// The player's notes from the view copies: the lit- and dead-tail walks, chord bars and the
+// cells. d[m] is the distance of view row m (0..16), frac_offset the player's
+// chart_row_frac - 16. The caller then draws the sparkle and flushes.
 void draw_note_rows(int32_t p, const int32_t d[VIEW_ROW_COUNT + 1], int32_t frac_offset);

@@ -29,21 +29,9 @@ constexpr uint16_t ROW_CELLS = 0x7FFF;  // the five fret cells of a row word
 constexpr int32_t VIEW_STRIKE_ROW = 11;  // view row of chart row K - 1
 constexpr int32_t TOP_VIEW_OFFSET = 10;  // view row 0 is chart row K + 10
 constexpr int32_t HALF_ROW_DISTANCE = 8; // a note in the second half of its row
-constexpr int32_t SPARKLE_LIFE = 512;    // frames
 constexpr int32_t SPARKLE_SHOWN = 127;   // frames it is drawn
 
-// The unit ring of this frame's gem angle, shared by every gem of the frame.
-Ring gem_ring;
-
 float note_z(int32_t d) { return std::max(d * 0.25f + 19.0f, 0.0f); }
-
-void refresh_gem_ring() {
-  if (!gem_rings_dirty) return;
-  const uint32_t ticks = static_cast<uint32_t>(session.play_ticks.load());
-  gem_angle = static_cast<float>((ticks / 4) % 32) * GEM_TURN / 32;
-  make_ring(gem_ring, GEM_RING_POINTS, gem_angle, GEM_STEP);
-  gem_rings_dirty = 0;
-}
 
 bool is_head(int32_t cell) { return cell == CELL_HOLD_HEAD || cell == CELL_STRUM_HEAD; }
 // A head, played or not: what ends a tail on either side.
@@ -94,7 +82,7 @@ void draw_tail(int32_t code, int32_t d, int32_t p) {
            z_far, body, x + far_width, y, z_far, body);
 }
 
-void draw_plain_gem(float x, float z, Colour32 gem, Colour32 centre) {
+void draw_plain_gem(const Ring& gem_ring, float x, float z, Colour32 gem, Colour32 centre) {
   BatchVertex* cone = add_ring_band(gem_ring, x, z, {0.9f, 0.9f, 1.0f, 0.0f, gem},
                                     {1.8f, 1.8f, 0.1f, 0.0f, gem});
   if (cone) {
@@ -105,22 +93,21 @@ void draw_plain_gem(float x, float z, Colour32 gem, Colour32 centre) {
                 {0.7f, 0.7f, 1.0f, 0.0f, centre});
 }
 
-void draw_star_gem(float x, float z, Colour32 gem) {
+void draw_star_gem(const Ring& gem_ring, float x, float z, Colour32 gem) {
   add_ring_band(gem_ring, x, z, {1.6f, 0.9f, 0.1f, 0.0f, WHITE}, {2.0f, 1.3f, 0.1f, 0.0f, WHITE});
   add_ring_band(gem_ring, x, z, {0.7f, 0.7f, 1.0f, 0.0f, gem}, {1.6f, 0.9f, 0.0f, 0.0f, gem});
   add_ring_band(gem_ring, x, z, {0.0f, 0.0f, 1.0f, 0.0f, WHITE}, {0.7f, 0.7f, 1.0f, 0.0f, WHITE});
 }
 
-void draw_gem(int32_t code, int32_t d, int32_t p) {
-  refresh_gem_ring();
+void draw_gem(int32_t code, int32_t d, int32_t p, const Ring& gems) {
   const int32_t fret = code & 7;
   const float x = lane_x(fret, p);
   const float z = note_z(d);
   const Colour32 gem = (code & NOTE_DEAD) ? DEAD_COLOUR : GEM_COLOURS[fret - 1];
   if (code & NOTE_BONUS) {
-    draw_star_gem(x, z, gem);
+    draw_star_gem(gems, x, z, gem);
   } else {
-    draw_plain_gem(x, z, gem, (code & NOTE_HOLD) ? gem : WHITE);
+    draw_plain_gem(gems, x, z, gem, (code & NOTE_HOLD) ? gem : WHITE);
   }
 }
 
@@ -183,20 +170,9 @@ int32_t note_code(int32_t f, int32_t r, int32_t c, int32_t m, int32_t w, int32_t
   return code;
 }
 
-// A strum head passing view row 4 (even ticks) or 2 (odd ticks) starts the sparkle when none
-// is alive and its row showed no chord bar.
-void maybe_start_sparkle(int32_t m, int32_t f, int32_t c, int32_t dist) {
-  const bool odd_tick = (session.play_ticks.load() & 1) != 0;
-  if (c != CELL_STRUM_HEAD || m != (odd_tick ? 2 : 4) || sparkle_fret >= 0 || chord_bar_shown) {
-    return;
-  }
-  sparkle_fret = f + 1;
-  sparkle_distance = dist;
-  sparkle_age = 0;
-}
-
 // View row m of a player: its chord bar, then its cells.
-void draw_view_row(int32_t p, const uint16_t* rows, int32_t m, int32_t row_d, int32_t frac_offset) {
+void draw_view_row(int32_t p, const uint16_t* rows, int32_t m, int32_t row_d, int32_t frac_offset,
+                   const Ring& gems) {
   const PlayerState& player = players[p];
   const uint16_t row = rows[m];
   const uint8_t half = player.view_half[m];
@@ -214,8 +190,7 @@ void draw_view_row(int32_t p, const uint16_t* rows, int32_t m, int32_t row_d, in
     if (m > 0 && prev == CELL_EMPTY) prev = CELL_PLAYED;
     const int32_t dist = row_d + (((half >> f) & 1) ? HALF_ROW_DISTANCE : 0);
     const CellLook look = cell_look(player, rows, m, f, c, dist, frac_offset);
-    maybe_start_sparkle(m, f, c, look.dist);
-    if (look.r != 0) draw_note_cell(note_code(f, look.r, c, m, w, next, prev, row), look.dist, p);
+    if (look.r != 0) draw_note_cell(note_code(f, look.r, c, m, w, next, prev, row), look.dist, p, gems);
     if (w != 0 && c == CELL_SUSTAIN_LIT) w = 2;
   }
 }
@@ -223,13 +198,20 @@ void draw_view_row(int32_t p, const uint16_t* rows, int32_t m, int32_t row_d, in
 
 }  // namespace
 
-void draw_note_cell(int32_t code, int32_t d, int32_t p) {
+Ring gem_ring(uint32_t play_ticks) {
+  Ring ring;
+  const float angle = static_cast<float>((play_ticks / 4) % 32) * GEM_TURN / 32;
+  make_ring(ring, GEM_RING_POINTS, angle, GEM_STEP);
+  return ring;
+}
+
+void draw_note_cell(int32_t code, int32_t d, int32_t p, const Ring& gems) {
   const int32_t fret = code & 7;
   if (fret < 1 || fret > FRET_COUNT) return;
   if (code & NOTE_TAIL) {
     draw_tail(code, d, p);
   } else {
-    draw_gem(code, d, p);
+    draw_gem(code, d, p, gems);
   }
 }
 
@@ -241,8 +223,7 @@ void draw_chord_bar(uint16_t row_word, int32_t d, int32_t p) {
     if (lowest < 0) lowest = f;
     highest = f;
   }
-  chord_bar_shown = lowest >= 0 && lowest < highest ? 1 : 0;
-  if (!chord_bar_shown) return;
+  if (lowest < 0 || lowest >= highest) return;
   const float x0 = lane_x(lowest + 1, p);
   const float x1 = lane_x(highest + 1, p);
   const float z = note_z(d);
@@ -252,14 +233,12 @@ void draw_chord_bar(uint16_t row_word, int32_t d, int32_t p) {
 }
 
 void draw_sparkle(int32_t p) {
-  if (sparkle_fret < 0) return;
-  const int32_t a = sparkle_age;
+  const Sparkle& shown = sparkle_shown[p];
+  const int32_t a = shown.age;
+  if (shown.fret < 0 || a + 1 > SPARKLE_SHOWN) return;
   const float sway = ((a / 4) % 4) * 0.5f / 3.0f;
-  const float x = lane_x(sparkle_fret, p) + ((a & 16) ? sway : -sway);
-  sparkle_age = a + 1;
-  if (sparkle_age >= SPARKLE_LIFE) sparkle_fret = -1;
-  if (a + 1 > SPARKLE_SHOWN) return;
-  const float z = sparkle_distance * 0.25f + 20.0f;
+  const float x = lane_x(shown.fret, p) + ((a & 16) ? sway : -sway);
+  const float z = shown.distance * 0.25f + 20.0f;
   const float h = static_cast<float>(a / 8) * 0.75f + 2.4f;
   const Colour32 c = with_alpha(SPARKLE_COLOUR, static_cast<uint32_t>((0x6000 - a * 192) / 128));
   add_triangle(x, h - 1.4f, z, x - 0.7f, h, z, x + 0.7f, h, z, c);
@@ -279,8 +258,9 @@ void draw_note_rows(int32_t p, const int32_t d[VIEW_ROW_COUNT + 1], int32_t frac
     if ((player.dead_mask >> f) & 1) mark_tail(rows, f, false);
   }
   const int32_t top_row = neck_position(p).row + TOP_VIEW_OFFSET;
+  const Ring gems = gem_ring(static_cast<uint32_t>(session.play_ticks.load()));
   for (int32_t m = 0; m < VIEW_ROW_COUNT; ++m) {
     if (top_row - m > CHART_LAST_ROW || !(rows[m] & ROW_CELLS)) continue;
-    draw_view_row(p, rows, m, d[m], frac_offset);
+    draw_view_row(p, rows, m, d[m], frac_offset, gems);
   }
 }

@@ -1,7 +1,5 @@
-// Storage of the play frame's state and the decoration state, and their per-song reset.
-#include <cstring>
-
-#include "gameplay/neck_drawing.h"
+// Storage of the play frame's state, and its per-song reset.
+#include "gameplay/play_animation.h"
 #include "gameplay/play_screen.h"
 
 int32_t playing = 0;
@@ -14,16 +12,6 @@ uint16_t stage_lights_row = 0;
 bool whammy_shift_due = false;
 int32_t neck_lead = 0;
 
-float gem_angle = 0.0f;
-float flame_angle = 0.0f;
-int32_t light_timers[STAGE_LIGHT_COUNT] = {};
-int32_t light_phase = 0;
-int32_t chord_bar_shown = 0;
-int32_t sparkle_fret = -1;
-int32_t sparkle_distance = 0;
-int32_t sparkle_age = 0;
-int32_t gem_rings_dirty = 3;
-
 void reset_play_screen_state() {
   playing = 0;
   p1_frac_offset = -16;
@@ -32,5 +20,5 @@ void reset_play_screen_state() {
   countdown_shown = -1;
   stage_lights_row = 0;
   whammy_shift_due = false;
-  std::memset(light_timers, 0, sizeof light_timers);
+  reset_play_animation();
 }

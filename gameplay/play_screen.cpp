@@ -4,6 +4,7 @@
 #include "chart/chart.h"
 #include "core/game_state.h"
 #include "gameplay/neck_drawing.h"
+#include "gameplay/play_animation.h"
 #include "render/projection.h"
 #include "render/text.h"
 
@@ -23,8 +24,6 @@ constexpr float BIAS_STRINGS = 20.0f;
 constexpr float BIAS_NOTES = 30.0f;
 constexpr float BIAS_BUTTONS_MUTED = 20.0f;
 constexpr float BIAS_BUTTONS = 30.0f;
-
-constexpr int32_t GEM_RINGS_RECOMPUTE = 3;
 
 // Both players' per-frame figures: top view row, fraction offset and view-row distances.
 struct PlayerView {
@@ -52,7 +51,7 @@ PlayerView player_view(int32_t p) {
   int32_t frac = neck.frac;
   view.top_row = neck.row + TOP_VIEW_OFFSET;
   view.frac_offset = frac - ROW_SIXTEENTHS;
-  for (int32_t m = 0; m <= VIEW_ROW_COUNT; ++m) view.distance[m] = ROW_SIXTEENTHS * (ROW_SIXTEENTHS - m) - frac;
+  for (int32_t m = 0; m <= VIEW_ROW_COUNT; ++m) view.distance[m] = view_row_distance(m, frac);
   return view;
 }
 
@@ -78,7 +77,6 @@ void draw_strings(int32_t p) {
 }
 
 void draw_notes(int32_t p, const PlayerView& view) {
-  if (p == 0) gem_rings_dirty = GEM_RINGS_RECOMPUTE;
   draw_note_rows(p, view.distance, view.frac_offset);
   draw_sparkle(p);
   depth_bias = BIAS_NOTES;
@@ -87,7 +85,8 @@ void draw_notes(int32_t p, const PlayerView& view) {
 
 void draw_strike_buttons(int32_t p) {
   const PlayerState& pl = players[p];
-  for (int32_t f = 0; f < FRET_BUTTONS; ++f) draw_strike_button(pl.fret_look[f] + f + 1, STRIKE_DISTANCE, p);
+  for (int32_t f = 0; f < FRET_BUTTONS; ++f)
+    draw_strike_button(pl.fret_look[f] + f + 1, STRIKE_DISTANCE, p, button_flames[p][f]);
   depth_bias = pl.guitar_muted.load() ? BIAS_BUTTONS_MUTED : BIAS_BUTTONS;
   flush_3d_batch(projection_view(p));
 }

@@ -23,8 +23,10 @@ struct NeckPosition {
   int32_t frac;  // sixteenths, 0..15 whenever neck_lead is not 0
 };
 NeckPosition neck_position(int32_t p);
+// Sixteenths of a row from view row m (0..16) of a neck at fraction frac to the viewer's end.
+inline int32_t view_row_distance(int32_t m, int32_t frac) { return 16 * (16 - m) - frac; }
 
-// Draws the frame; writes no game record (the decoration state below neck_drawing.h is its own).
+// Draws the frame from the records and the animation the update step left; writes neither.
 void draw_play_screen();
 // The frame's last step: count-in, banner and labels, score panels, meter dials, pause menu.
 void draw_play_hud();

@@ -7,6 +7,7 @@
 #include "chart/midi_reader.h"
 #include "core/game_state.h"
 #include "gameplay/judge.h"
+#include "gameplay/play_animation.h"
 #include "gameplay/play_requests.h"
 #include "gameplay/play_screen.h"
 #include "gameplay/scoring.h"
@@ -76,6 +77,7 @@ void count_in(int32_t k1) {
 }  // namespace
 
 void apply_judge_requests(const JudgeRequests& requests) {
+  serve_score_requests(requests.scoring);
   if (session.paused.load() != requests.paused) session.paused = requests.paused;
   if (pause_cursor.load() != requests.pause_cursor) pause_cursor = requests.pause_cursor;
   if (requests.sfx) sfx_requests.fetch_or(requests.sfx);
@@ -110,8 +112,11 @@ void update_play_frame(const FrameInput& input) {
   playing = 1;
 
   count_in(k1);
-  count_bonus(0);
-  if (session.two_players.load()) count_bonus(1);
+  ScoreRequests bonus;
+  count_bonus(0, bonus);
+  if (session.two_players.load()) count_bonus(1, bonus);
+  serve_score_requests(bonus);
+  update_play_animation();
 }
 
 void finish_play_frames() {

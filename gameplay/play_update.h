@@ -8,9 +8,10 @@ constexpr int32_t LEAD_IN_LAST_ROW = 49;  // the count-in and lead-in labels run
 constexpr int32_t COUNT_IN_STEP_ROWS = 10;
 
 // One frame's changes, in the order the frame makes them: the judge on the frame's input (with
-// the fraction offsets the frame before saved), its requests and the send, the partner's state, the judge pointers dropped, the crowd timers, the clear
-// colour and tempo toggle, the positions saved for the next judge, the song-end crowd, the view
-// rows and phrases, the count-in's sounds and the bonus counted into the score. Main thread,
+// the fraction offsets the frame before saved), its requests and the send, the partner's state,
+// the judge pointers dropped, the crowd timers, the clear colour and tempo toggle, the positions
+// saved for the next judge, the song-end crowd, the view rows and phrases, the count-in's
+// sounds, the bonus counted into the score, and the play screen's animation. Main thread,
 // after the local players' chart positions are set.
 void update_play_frame(const FrameInput& input);
 // A judging step's requests into the request words, the session's pause state and the online link.

@@ -59,6 +59,16 @@ void count_down(SharedWord& timer, int32_t keep) {
   }
 }
 
+void add_crowd_call(ScoreRequests& out, CrowdCall call) {
+  for (CrowdCall& slot : out.crowd) {
+    if (slot == call) return;
+    if (slot == CrowdCall::NONE) {
+      slot = call;
+      return;
+    }
+  }
+}
+
 }  // namespace
 
 int32_t note_score_factor(int32_t p) {
@@ -67,34 +77,35 @@ int32_t note_score_factor(int32_t p) {
   return meter > METER_LOW ? 2 : 1;
 }
 
-void on_note_hit(int32_t p) {
+void on_note_hit(int32_t p, ScoreRequests& out) {
   PlayerState& pl = players[p];
-  ms_since_hit = 0;
+  out.hit = true;
+  out.miss_waits = false;
   pl.streak += 1;
   pl.longest_streak = std::max(pl.longest_streak.load(), pl.streak.load());
   if (pl.multiplier_progress < HITS_PER_STEP) pl.multiplier_progress += 1;
   if (pl.multiplier_progress >= HITS_PER_STEP && pl.multiplier < MULTIPLIER_MAX) {
-    sfx_requests |= SFX_MULTIPLIER_UP;
+    out.sfx |= SFX_MULTIPLIER_UP;
     pl.multiplier += 1;
     if (pl.multiplier < MULTIPLIER_MAX) pl.multiplier_progress = 0;
   }
   if (meters_move()) pl.rock_meter += 1;
-  if (pl.rock_meter > METER_EXCITED) request_excited_crowd();
+  if (pl.rock_meter > METER_EXCITED) add_crowd_call(out, CrowdCall::EXCITE);
   pl.rock_meter = std::min(pl.rock_meter.load(), METER_MAX);
 }
 
-void on_note_missed(int32_t p) {
+void on_note_missed(int32_t p, ScoreRequests& out) {
   PlayerState& pl = players[p];
   pl.multiplier = 1;
   pl.multiplier_progress = 0;
   pl.streak = 0;
-  if (ms_since_hit == 0 && !session.two_players) ms_since_hit = 1;
+  out.miss_waits = true;
   if (meters_move()) {
     if (pl.rock_meter > METER_LOW) {
       pl.rock_meter -= MISS_METER_COST;
     } else {
       bool battle = session.two_players && !session.cooperative;
-      if (!battle || players[1 - p].rock_meter <= METER_LOW) request_boo();
+      if (!battle || players[1 - p].rock_meter <= METER_LOW) add_crowd_call(out, CrowdCall::BOO);
       pl.rock_meter -= 1;
     }
     pl.rock_meter = std::max(pl.rock_meter.load(), 0);
@@ -102,14 +113,30 @@ void on_note_missed(int32_t p) {
   if (pl.phrase_notes_left != 0) break_phrase(p);
 }
 
-void count_bonus(int32_t p) {
+void on_note_missed(int32_t p) {
+  ScoreRequests requests;
+  on_note_missed(p, requests);
+  serve_score_requests(requests);
+}
+
+void serve_score_requests(const ScoreRequests& requests) {
+  if (requests.sfx) sfx_requests.fetch_or(requests.sfx);
+  for (CrowdCall call : requests.crowd) {
+    if (call == CrowdCall::EXCITE) request_excited_crowd();
+    if (call == CrowdCall::BOO) request_boo();
+  }
+  if (requests.hit) ms_since_hit = 0;
+  if (requests.miss_waits && ms_since_hit == 0 && !session.two_players) ms_since_hit = 1;
+}
+
+void count_bonus(int32_t p, ScoreRequests& out) {
   PlayerState& pl = players[p];
   int32_t bonus = pl.bonus;
   if (bonus <= 0) return;
   int32_t step = std::min(bonus, BONUS_PER_FRAME);
   pl.bonus = bonus - step;
   pl.score += step;
-  if (session.play_ticks & 1) sfx_requests |= SFX_BONUS_TICK;
+  if (session.play_ticks & 1) out.sfx |= SFX_BONUS_TICK;
 }
 
 void update_crowd_timers() {

@@ -157,12 +157,9 @@ void draw_crowd(int32_t row, int32_t keep) {
 
 // Stage lights: a disc on the floor and a translucent cone up to a point above the stage.
 constexpr int LIGHT_COUNT = 12;
-constexpr int32_t LIGHT_FRAMES = 31;
 constexpr float PI = 3.14159265f;
 constexpr int LIGHT_RING_POINTS = 13;
 constexpr float LIGHT_RADIUS = 5.0f;
-constexpr uint32_t LIGHT_PHASE_BIT = 9;
-constexpr uint32_t LIGHT_BEAT_TICK = 64;
 
 // The four colour words of the light table (entry e is word e mod 4) per light_phase.
 constexpr Colour32 LIGHT_WORDS[2][4] = {{0x080080FF, 0x200080FF, 0x08B0FFFF, 0x10B0FFFF},
@@ -170,13 +167,9 @@ constexpr Colour32 LIGHT_WORDS[2][4] = {{0x080080FF, 0x200080FF, 0x08B0FFFF, 0x1
 // While the tempo toggle is set: even and odd table lights.
 constexpr Colour32 TEMPO_EVEN[2] = {0x086FAFAF, 0x108FFFFF};
 constexpr Colour32 TEMPO_ODD[2] = {0x08AF8F00, 0x10FFAF00};
-// Lights 4 to 7 follow the notes of row K.
+// The note lights' colours.
 constexpr Colour32 NOTE_LIGHT_PURPLE[2] = {0x088F008F, 0x10AF00AF};
 constexpr Colour32 NOTE_LIGHT_RED[2] = {0x080000FF, 0x100000FF};
-constexpr uint32_t NOTE_LIGHT_FRETS[4] = {0b00001, 0b01010, 0b10100, 0b10101};
-
-bool is_note_light(int i) { return i >= 4 && i <= 7; }
-bool is_beat_light(int i) { return i == 1 || i == 3 || i == 9 || i == 11; }
 
 float light_x(int i) {
   constexpr float X[LIGHT_COUNT] = {-20, -10, 20, 10, 0, 0, 0, 0, -40, -30, 40, 30};
@@ -222,13 +215,6 @@ void draw_light(int i, const Ring& ring, float z) {
                 {0, 0, 50, -8, glow});
 }
 
-bool note_light_has_head(int i, uint16_t row) {
-  for (int32_t f = 0; f < FRET_COUNT; ++f) {
-    if (((NOTE_LIGHT_FRETS[i - 4] >> f) & 1) && row_cell(row, f) >= CELL_PLAYED) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 void draw_stage(int32_t s) {
@@ -255,24 +241,11 @@ void draw_stage(int32_t s) {
 }
 
 void draw_stage_lights(int32_t s) {
-  const uint32_t ticks = static_cast<uint32_t>(session.play_ticks.load());
-  light_phase = static_cast<int32_t>((ticks >> LIGHT_PHASE_BIT) & 1);
   const float z = (s + 32) * 0.25f + 20.0f;
-  const uint16_t row_k = stage_lights_row;
-  const int32_t beat = ((row_k & 0x7FFF) ? 1 : 0) | ((ticks & LIGHT_BEAT_TICK) ? 2 : 0);
   Ring ring;
   make_ring(ring, LIGHT_RING_POINTS, 0.0f, PI / 6);
   for (int i = 0; i < LIGHT_COUNT; ++i) {
-    if (light_timers[i] > 0) {
-      --light_timers[i];
-      draw_light(i, ring, z);
-      continue;
-    }
-    if (is_beat_light(i) != (beat == 2)) continue;
-    light_timers[0] = light_timers[2] = light_timers[8] = light_timers[10] = 0;
-    if (is_note_light(i) && !note_light_has_head(i, row_k)) continue;
-    light_timers[i] = LIGHT_FRAMES;
-    draw_light(i, ring, z);
+    if ((lights_shown >> i) & 1) draw_light(i, ring, z);
   }
   flush_layer(0.0f);
 }

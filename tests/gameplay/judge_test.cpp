@@ -7,6 +7,7 @@
 
 #include "gameplay/judge.h"
 #include "gameplay/play_requests.h"
+#include "gameplay/scoring.h"
 #include "input/controller_words.h"
 #include "tests/gameplay/judge_frames.h"
 
@@ -272,6 +273,47 @@ TEST(JudgeRows, WindowStopsAtLastChartRow) {
   EXPECT_EQ(players[0].notes_hit, 1);
   EXPECT_EQ(row_cell(charts[0].rows[CHART_LAST_ROW], 0), CELL_PLAYED);
   EXPECT_EQ(charts[0].half_row[0], 0xFF);
+}
+
+// A judging step changes only the player and chart records: the scoring's sound, crowd calls and
+// lonely-miss wait come back in its requests, and only applying them raises them.
+TEST(JudgeRequests, ScoringRequestsWaitForTheUpdateStep) {
+  struct Case {
+    const char* name;
+    uint32_t buttons;
+    int32_t meter, progress;
+    int32_t sfx, excite, boo, waited;
+    bool bad_strum_sound;
+  };
+  constexpr int32_t R = CROWD_REQUEST;
+  const Case cases[] = {
+      {"tenth hit above 95", B_F1 | B_PICK, 100, 9, SFX_MULTIPLIER_UP, R, 0, 0, false},
+      {"bad strum at a low meter", B_F2 | B_PICK, 20, 0, 0, 0, R, 1, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    start_clean_song();
+    place_note(0, 98, 0, CELL_STRUM_HEAD);
+    show_position(100, 0);
+    players[0].rock_meter = c.meter;
+    players[0].multiplier_progress = c.progress;
+    playing = 1;
+    FrameInput input;
+    input.players[0] = {true, KEYBOARD, c.buttons, c.buttons, 0};
+    input.players[1] = {true, GUITAR, 0, 0, 0};
+    const JudgeRequests requests = judge_frame(input);
+    EXPECT_EQ(sfx_requests, 0);
+    EXPECT_EQ(miss_sound, MISS_SOUND_IDLE);
+    EXPECT_EQ(crowd_excite_ms, 0);
+    EXPECT_EQ(crowd_boo_ms, 0);
+    EXPECT_EQ(ms_since_hit, 0);
+    apply_judge_requests(requests);
+    EXPECT_EQ(sfx_requests, c.sfx);
+    EXPECT_EQ((miss_sound & MISS_SOUND_IDLE) == 0, c.bad_strum_sound);
+    EXPECT_EQ(crowd_excite_ms, c.excite);
+    EXPECT_EQ(crowd_boo_ms, c.boo);
+    EXPECT_EQ(ms_since_hit, c.waited);
+  }
 }
 
 // A row the player has played loses its bonus mark when it passes, without counting a miss.

@@ -10,6 +10,7 @@
 
 #include "chart/chart.h"
 #include "gameplay/neck_drawing.h"
+#include "gameplay/play_animation.h"
 #include "gameplay/play_screen.h"
 #include "render/images.h"
 #include "tests/render/draw/recording_renderer.h"
@@ -43,8 +44,7 @@ void reset_scene(int32_t row, int32_t frac) {
   session.two_players = 0;
   neck_style = 0;
   batch_count = 0;
-  sparkle_fret = -1;
-  chord_bar_shown = 0;
+  sparkle = {};
   std::memset(light_timers, 0, sizeof light_timers);
   start_recording();
 }
@@ -85,16 +85,16 @@ TEST(NoteRows, HeadTwoRowsBehindMeetsTheStrikeButtons) {
     }
   }
   reset_scene(100, 0);
-  draw_strike_button(1, STRIKE_DISTANCE, 0);
+  draw_strike_button(1, STRIKE_DISTANCE, 0, 0.0f);
   EXPECT_TRUE(has_point(batch(), -8.0f, 0.5f, 35.0f)) << "the button's centre";
 }
 
 TEST(NoteCell, DistanceBeforeTheViewerClampsToZero) {
   reset_scene(100, 0);
-  draw_note_cell(3, -200, 0);
+  draw_note_cell(3, -200, 0, gem_ring(0));
   EXPECT_TRUE(has_point(batch(), 0.0f, 1.0f, 0.0f));
   batch_count = 0;
-  draw_note_cell(NOTE_TAIL | 3, -200, 0);
+  draw_note_cell(NOTE_TAIL | 3, -200, 0, gem_ring(0));
   const auto tail = batch();
   ASSERT_GE(tail.size(), 4u);
   EXPECT_FLOAT_EQ(tail[0].z, -2.0f) << "near edge 2 units before z = 0";
@@ -110,7 +110,7 @@ TEST(Lanes, LeftHandedMirrorsNotesButNotStringsOrNeck) {
     EXPECT_FLOAT_EQ(lane_x(1, 0), lefty ? 8.0f : -8.0f);
     EXPECT_FLOAT_EQ(lane_x(5, 0), lefty ? -8.0f : 8.0f);
     EXPECT_FLOAT_EQ(lane_x(1, 1), -8.0f) << "player 2 keeps his own setting";
-    draw_note_cell(1, STRIKE_DISTANCE, 0);
+    draw_note_cell(1, STRIKE_DISTANCE, 0, gem_ring(0));
     EXPECT_TRUE(has_point(batch(), lefty ? 8.0f : -8.0f, 1.0f, 35.0f));
     batch_count = 0;
     draw_fret_string(1, 272, 0);
@@ -168,7 +168,6 @@ TEST(ChordBar, JoinsTheLowestAndHighestRemainingHeads) {
     for (const BatchVertex& v : batch()) {
       if (v.colour == PURPLE) bar.push_back(v);
     }
-    EXPECT_EQ(chord_bar_shown, c.bar ? 1 : 0);
     if (!c.bar) {
       EXPECT_TRUE(bar.empty());
       continue;
@@ -325,11 +324,13 @@ TEST(StageLights, CandidatesByBeatAndHeadsInRowK) {
       {"empty row on the beat tick", {0, 0, 0, 0, 0}, 64, {1, 3, 9, 11}, 4},
       {"a note on the beat tick", {3, 0, 0, 0, 0}, 64, {10}, 4},
   };
+  chart_end_row = CHART_LAST_ROW;
   for (const LightCase& c : cases) {
     SCOPED_TRACE(c.name);
     reset_scene(100, 0);
     stage_lights_row = row_of(c.row_k);
     session.play_ticks = c.ticks;
+    update_play_animation();
     draw_stage_lights(STAGE_LIGHTS_DISTANCE);
     for (int i = 0; i < 12; ++i) {
       const bool lit = std::find(c.lit.begin(), c.lit.end(), i) != c.lit.end();
@@ -340,8 +341,64 @@ TEST(StageLights, CandidatesByBeatAndHeadsInRowK) {
   reset_scene(100, 0);
   light_timers[9] = 3;
   session.play_ticks = 64;
-  draw_stage_lights(STAGE_LIGHTS_DISTANCE);
+  update_play_animation();
   EXPECT_EQ(light_timers[9], 2) << "a running light counts down";
+  chart_end_row = 100;
+  update_play_animation();
+  EXPECT_EQ(lights_shown, 0u) << "from the last note row on no light shows";
+  EXPECT_EQ(light_timers[9], 2) << "and none runs";
+}
+
+// The sparkle, advanced by the update step: a strum head passing view row 4 (even ticks) or 2
+// (odd ticks) starts it unless its row shows a chord bar; each neck shown draws it as it stood
+// and ages it by a frame.
+TEST(Sparkle, StartsOnAStrumHeadAndAgesOncePerNeck) {
+  struct SparkleCase {
+    const char* name;
+    int32_t ticks, view_row;
+    std::array<int32_t, FRET_COUNT> cells;
+    uint8_t half;
+    int32_t fret;  // -1: no sparkle
+    int32_t distance;
+  };
+  const SparkleCase cases[] = {
+      {"even tick, view row 4", 0, 4, {0, 7, 0, 0, 0}, 0, 2, 192},
+      {"odd tick, view row 2", 1, 2, {0, 0, 0, 7, 0}, 0, 4, 224},
+      {"second half of the row", 0, 4, {0, 0, 7, 0, 0}, 0x04, 3, 200},
+      {"even tick, view row 2", 0, 2, {0, 7, 0, 0, 0}, 0, -1, 0},
+      {"chord row", 0, 4, {7, 0, 7, 0, 0}, 0, -1, 0},
+      {"hold head", 0, 4, {6, 0, 0, 0, 0}, 0, -1, 0},
+  };
+  for (const SparkleCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    reset_scene(100, 0);
+    session.play_ticks = c.ticks;
+    players[0].view_rows[c.view_row] = row_of(c.cells);
+    players[0].view_half[c.view_row] = c.half;
+    update_play_animation();
+    EXPECT_EQ(sparkle_shown[0].fret, c.fret);
+    if (c.fret < 0) continue;
+    EXPECT_EQ(sparkle_shown[0].distance, c.distance);
+    EXPECT_EQ(sparkle_shown[0].age, 0);
+    EXPECT_EQ(sparkle.age, 1);
+    draw_sparkle(0);
+    ASSERT_EQ(batch_count, 6) << "two triangles";
+    EXPECT_FLOAT_EQ(vertex_batch[0].z, c.distance * 0.25f + 20.0f);
+  }
+  reset_scene(100, 0);
+  session.two_players = 1;
+  sparkle = {5, 100, 126};
+  update_play_animation();
+  EXPECT_EQ(sparkle_shown[0].age, 126);
+  EXPECT_EQ(sparkle_shown[1].age, 127);
+  EXPECT_EQ(sparkle.age, 128);
+  draw_sparkle(0);
+  EXPECT_EQ(batch_count, 6) << "shown up to its 127th frame";
+  draw_sparkle(1);
+  EXPECT_EQ(batch_count, 6) << "not on its 128th";
+  sparkle = {5, 100, 511};
+  update_play_animation();
+  EXPECT_EQ(sparkle.fret, -1) << "gone after 512 frames";
 }
 
 TEST(Batch, ShapesThatDoNotFitAreDropped) {

@@ -13,6 +13,7 @@
 #include "chart/midi_reader.h"
 #include "core/frame_clock.h"
 #include "core/startup.h"
+#include "gameplay/play_animation.h"
 #include "gameplay/play_requests.h"
 #include "gameplay/frame_input_reading.h"
 #include "gameplay/play_screen.h"
@@ -155,13 +156,22 @@ std::vector<unsigned char> game_records() {
   add(&play_clear_colour, sizeof play_clear_colour);
   add(&stage_lights_row, sizeof stage_lights_row);
   add(&whammy_shift_due, sizeof whammy_shift_due);
+  // The play screen's animation: flames, stage lights and sparkle.
+  add(&flame_angle, sizeof flame_angle);
+  add(button_flames, sizeof button_flames);
+  add(light_timers, sizeof light_timers);
+  add(&light_phase, sizeof light_phase);
+  add(&lights_shown, sizeof lights_shown);
+  add(&sparkle, sizeof sparkle);
+  add(sparkle_shown, sizeof sparkle_shown);
   return bytes;
 }
 
 constexpr int32_t PAUSE_FIRST = 700, PAUSE_LAST = 709;
 
-// Drawing a frame, twice, on the records its update left changes none of them: count-in, hits,
-// lit and broken sustains, the bonus counting, the pause and the song's end alike.
+// Drawing a frame, twice, on the records its update left changes none of them, its animation
+// included: count-in, hits, lit and broken sustains, the bonus counting, the pause and the
+// song's end alike.
 TEST_P(PlayEffects, DrawingWritesNoGameRecord) {
   const PlayRun& run = GetParam();
   start_run(run);

@@ -9,6 +9,20 @@
 
 namespace {
 
+// One hit, its requests raised as the update step raises a judging step's.
+void hit_note(int32_t p) {
+  ScoreRequests requests;
+  on_note_hit(p, requests);
+  serve_score_requests(requests);
+}
+
+// One frame's bonus counting with its tick sound raised.
+void count_bonus_frame(int32_t p) {
+  ScoreRequests requests;
+  count_bonus(p, requests);
+  serve_score_requests(requests);
+}
+
 class Scoring : public testing::Test {
  protected:
   void SetUp() override { start_clean_song(); }
@@ -22,7 +36,7 @@ TEST_F(Scoring, MultiplierStepsEveryTenHitsUpToFour) {
   size_t next = 0;
   for (int32_t hit = 1; hit <= 31; ++hit) {
     sfx_requests = 0;
-    on_note_hit(0);
+    hit_note(0);
     bool step = hit == 10 || hit == 20 || hit == 30;
     EXPECT_EQ(sfx_requests, step ? SFX_MULTIPLIER_UP : 0) << "hit " << hit;
     if (next < marks.size() && marks[next].hits == hit) {
@@ -46,7 +60,7 @@ TEST_F(Scoring, FactorFollowsMeterAndAHitCanRaiseIt) {
     EXPECT_EQ(note_score_factor(0), factor) << "meter " << meter;
   }
   players[0].rock_meter = 48;
-  on_note_hit(0);
+  hit_note(0);
   EXPECT_EQ(players[0].rock_meter, 49);
   EXPECT_EQ(note_score_factor(0), 3);
 }
@@ -65,7 +79,7 @@ TEST_P(HitMeter, RaisesMeterAndExcitesCrowdAbove95) {
   session.speed_quarters = c.speed;
   players[0].rock_meter = c.meter;
   crowd_boo_ms = c.boo_ms;
-  on_note_hit(0);
+  hit_note(0);
   EXPECT_EQ(players[0].rock_meter, c.meter_after);
   EXPECT_EQ(crowd_excite_ms, c.excite_after);
 }
@@ -116,6 +130,49 @@ INSTANTIATE_TEST_SUITE_P(
                     MissCase{"TrainingKeepsMeter", 0, 0, 3, 20, 64, 0, 20, 0, 1}),
     [](const testing::TestParamInfo<MissCase>& info) { return info.param.name; });
 
+// Hits and misses of one judging step, in their order ('h' player 1 hits at meter 100, 'm'
+// player 2 misses at meter 20), then their requests raised together.
+struct StepCase {
+  const char* name;
+  const char* events;
+  int32_t two_players;
+  int32_t waited_before;  // ms_since_hit before the step
+  int32_t excite_after, boo_after, waited_after;
+};
+
+class ScoringStep : public testing::TestWithParam<StepCase> {};
+
+TEST_P(ScoringStep, RequestsAreRaisedAsIfInTheOrderAsked) {
+  const StepCase& c = GetParam();
+  start_clean_song();
+  session.two_players = c.two_players;
+  session.cooperative = 1;
+  ms_since_hit = c.waited_before;
+  players[0].rock_meter = 100;
+  players[1].rock_meter = 20;
+  ScoreRequests requests;
+  for (const char* e = c.events; *e; ++e) {
+    if (*e == 'h') on_note_hit(0, requests);
+    if (*e == 'm') on_note_missed(c.two_players ? 1 : 0, requests);
+  }
+  EXPECT_EQ(crowd_excite_ms, 0) << "nothing is raised before the step's requests are served";
+  EXPECT_EQ(ms_since_hit, c.waited_before);
+  serve_score_requests(requests);
+  EXPECT_EQ(crowd_excite_ms, c.excite_after);
+  EXPECT_EQ(crowd_boo_ms, c.boo_after);
+  EXPECT_EQ(ms_since_hit, c.waited_after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ScoringStep,
+    testing::Values(StepCase{"ExciteThenBoo", "hmhm", 1, 0, CROWD_REQUEST, CROWD_REQUEST, 0},
+                    StepCase{"BooHoldsBackExcite", "mhmh", 1, 0, 0, CROWD_REQUEST, 0},
+                    StepCase{"HitThenMissStartsTheWait", "hm", 0, 500, CROWD_REQUEST, 0, 1},
+                    StepCase{"MissThenHitAnswersIt", "mh", 0, 500, CROWD_REQUEST, 0, 0},
+                    StepCase{"MissKeepsARunningWait", "m", 0, 500, 0, 0, 500},
+                    StepCase{"MissStartsTheWait", "mm", 0, 0, 0, 0, 1}),
+    [](const testing::TestParamInfo<StepCase>& info) { return info.param.name; });
+
 TEST_F(Scoring, TrainingNeverFailsTheSong) {
   session.speed_quarters = 3;
   for (int32_t i = 0; i < 200; ++i) on_note_missed(0);
@@ -157,7 +214,7 @@ TEST_F(Scoring, UnansweredMissOfSinglePlayerIsBooedAfter3000Ms) {
   start_clean_song();
   on_note_missed(0);
   for (int32_t i = 0; i < 100; ++i) update_crowd_timers();
-  on_note_hit(0);
+  hit_note(0);
   for (int32_t i = 0; i < 500; ++i) update_crowd_timers();
   EXPECT_EQ(crowd_boo_ms, 0) << "a hit answers the miss";
 }
@@ -271,13 +328,13 @@ TEST_F(BonusPhrase, FullPhrasePays5000Over200Frames) {
   for (int32_t tick = 0; tick < 200; ++tick) {
     session.play_ticks = tick;
     sfx_requests = 0;
-    count_bonus(0);
+    count_bonus_frame(0);
     EXPECT_EQ(sfx_requests, tick % 2 ? SFX_BONUS_TICK : 0) << "tick " << tick;
   }
   EXPECT_EQ(players[0].score, score + BONUS_POINTS);
   EXPECT_EQ(players[0].bonus, 0);
   session.play_ticks = 201;
-  count_bonus(0);
+  count_bonus_frame(0);
   EXPECT_EQ(players[0].score, score + BONUS_POINTS);
 }
 
