@@ -97,9 +97,11 @@ const Scenario SCENARIOS[] = {
     {"cooperative", Lineup::COOPERATIVE, {{}, {}}, false, false},
 };
 
-// Songs whose perfect run the game judges with one streak broken by a strum that finds no head,
-// though every note is hit, where the player's model breaks none: an open question between the
-// two, left for the judge's owner to settle (the run is skipped, saying so).
+// Songs whose perfect run the planner gets wrong: two heads on one fret a row apart, the first
+// strum taking both (one head per slot of the judge's window, with both slots in use) and the
+// second, finding the first head's sustain over the played head, a bad strum that breaks the
+// streak. Every note is still hit; the planner strums each head. Skipped, saying so, until the
+// planner knows that rule.
 const char* const STREAK_IN_QUESTION[] = {"demo_named_tracks_shuffle", "demo_open_road_shuffle",
                                           "fixture_mutilated_mime"};
 
@@ -242,7 +244,7 @@ TEST_P(VirtualPlay, PlaysAsThePlayersScoreModelSays) {
   if (s.playing[0].style == Style::PERFECT &&
       std::find(std::begin(STREAK_IN_QUESTION), std::end(STREAK_IN_QUESTION), GetParam().song.name) !=
           std::end(STREAK_IN_QUESTION))
-    GTEST_SKIP() << "the game breaks the perfect run's streak once where the player's model does not";
+    GTEST_SKIP() << "two heads on one fret a row apart: one strum takes both, which the planner does not know";
   const PlannedRun run = plan_run(song_folder(GetParam().song), s);
   for (int p = 0; p < run.players; ++p)
     if (run.expected[p].notes_total == 0) GTEST_SKIP() << "no notes for player " << p + 1 << " in this song";
