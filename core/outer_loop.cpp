@@ -151,6 +151,7 @@ void begin_chosen_song() {
   clear_game_state_buffers();
 
   poll_keyboard(KEYS_RESET);
+  seed_replay_chart();
   start_song();
 }
 

@@ -112,6 +112,18 @@ void take_results(SimulationResult& result, bool two_players) {
   }
 }
 
+// The simulated figures in the form a replay records them.
+Replay figures_of(const SimulationResult& result) {
+  Replay figures;
+  for (int32_t p = 0; p < PLAYER_COUNT; ++p) {
+    const PlayerResult& r = result.players[p];
+    figures.results.players[p] = {r.score, r.notes_hit, r.longest_streak, r.stars};
+    figures.multiplier[p] = r.multiplier;
+    figures.meter_trace[p] = r.meter_trace;
+  }
+  return figures;
+}
+
 // A file that starts with the replay magic is read as a replay, anything else as a key plan.
 bool is_replay_file(const char* path) {
   std::ifstream file(path, std::ios::binary);
@@ -142,8 +154,8 @@ namespace {
 // What one virtual frame plays: its song time and its input; false once the run has no more.
 using FrameSource = std::function<bool(int64_t ticks_ms, int64_t* song_ms, FrameInput* input)>;
 
-// The song the choice names, prepared and built as the worker builds it; false when it cannot
-// be played.
+// The song the choice names, prepared and built as the worker builds it (its bonus phrases
+// from the generator as it stands); false when it cannot be played.
 bool start_virtual_song(const char* folder, int32_t rhythm_part, int32_t difficulty, int32_t speed_quarters,
                         bool two_players, bool cooperative, const int32_t (&devices)[PLAYER_COUNT],
                         int32_t chart_delay_ms) {
@@ -228,6 +240,7 @@ SimulationResult simulate_song(const KeyPlan& plan) {
 SimulationResult simulate_replay(const Replay& replay) {
   const ReplayHeader& h = replay.header;
   const int32_t devices[PLAYER_COUNT] = {h.devices[0], h.devices[1]};
+  if (h.version >= REPLAY_VERSION_TRACED) phrase_seed = h.phrase_seed;
   if (!start_virtual_song(h.folder, h.rhythm_part, h.difficulty, h.speed_quarters, h.two_players != 0,
                           h.cooperative != 0, devices, h.chart_delay_ms))
     return {};
@@ -322,7 +335,9 @@ int run_simulate_command(const char* path) {
     Replay replay;
     if (load_replay_file(path, &replay) != ReplayRead::READ) return 1;
     const SimulationResult result = simulate_replay(replay);
-    print_simulation(result, replay.header.two_players != 0, stdout);
+    const bool two = replay.header.two_players != 0;
+    print_simulation(result, two, stdout);
+    std::printf("%s\n", replay_check_line(replay, figures_of(result), two ? 2 : 1).c_str());
     return result.end == SimulationEnd::NOT_PLAYABLE ? 1 : 0;
   }
   KeyPlan plan;

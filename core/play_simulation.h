@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/game_state.h"
+#include "library/replay_file.h"
 
 // From song_ms on (song time, as the audio plays it), player's buttons are exactly held: the
 // button word its device reports (keyboard: frets, Pick, Esc, Up, Down, Overdriver and the
@@ -34,7 +35,7 @@ struct KeyPlan {
 
 enum class SimulationEnd { COMPLETED, FAILED, ABANDONED, NOT_PLAYABLE };
 
-constexpr int32_t METER_TRACE_FRAMES = 100;  // the rock meter is traced every this many frames
+constexpr int32_t METER_TRACE_FRAMES = REPLAY_METER_FRAMES;  // the rock meter is traced every this many frames
 
 struct PlayerResult {
   int32_t score = 0;  // points, halved at the song's end as the play loop does
@@ -58,7 +59,6 @@ struct SimulationResult {
 SimulationResult simulate_song(const KeyPlan& plan);
 
 // Plays a recorded run's frames again: the song time and input record each frame used.
-struct Replay;
 SimulationResult simulate_replay(const Replay& replay);
 
 // Reads a key plan file; false with one line in *error when it is not a sound plan.
@@ -71,6 +71,7 @@ bool read_key_plan(const char* path, KeyPlan* plan, std::string* error);
 // The results as lines of "key value" for people and scripts.
 void print_simulation(const SimulationResult& result, bool two_players, FILE* out);
 
-// "--simulate FILE": reads the replay or the key plan, plays it and prints the results; the program's exit code
-// (0 played, 1 not).
+// "--simulate FILE": reads the replay or the key plan, plays it and prints the results (of a
+// replay, and then its check against the recorded figures: replay_check_line); the program's
+// exit code (0 played, 1 not).
 int run_simulate_command(const char* path);

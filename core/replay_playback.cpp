@@ -54,6 +54,18 @@ bool next_replay_frame(int64_t* song_ms, FrameInput* input, TimingOffsets* offse
 
 bool replay_playback_active() { return playing_back; }
 
+const Replay* replay_played_back() { return playing_back ? &playback : nullptr; }
+
+void check_played_replay(const Replay& played) {
+  if (!playing_back) return;
+  // The song may outlast its recorded frames by a few live ones: their readings are not the record's.
+  Replay run = played;
+  for (int32_t p = 0; p < PLAYER_COUNT; ++p)
+    if (run.meter_trace[p].size() > playback.meter_trace[p].size())
+      run.meter_trace[p].resize(playback.meter_trace[p].size());
+  std::printf("%s\n", replay_check_line(playback, run, playback.header.two_players ? 2 : 1).c_str());
+}
+
 void end_replay_playback() {
   playing_back = false;
   playback = Replay{};

@@ -20,6 +20,11 @@ bool request_replay(const char* path);
 bool next_replay_frame(int64_t* song_ms, FrameInput* input, TimingOffsets* offsets);
 // True from start_replay_playback to end_replay_playback.
 bool replay_playback_active();
+// The replay being played back, or null.
+const Replay* replay_played_back();
+// Before its end: the played-back run's figures (results, multipliers, meter traces) against
+// the recorded ones, printed as one line ("recorded match" or "recorded differ ...").
+void check_played_replay(const Replay& played);
 // At the song's end: the playback is over.
 void end_replay_playback();
 

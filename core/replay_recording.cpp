@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "chart/chart.h"
 #include "chart/song_worker.h"
 #include "core/game_state.h"
 #include "core/replay_playback.h"
@@ -23,6 +24,10 @@ namespace {
 namespace fs = std::filesystem;
 
 bool recording = false;
+// A replay played back: its figures are taken as the recording's, and checked at the end.
+bool checking = false;
+uint32_t run_frames = 0;  // play frames of the run so far
+int32_t chart_seed = 0;   // the bonus phrases' generator before the song's chart was built
 // Never destroyed: a thread that ends the program with exit() (the worker, when the device
 // cannot open) runs the static destructors while the main thread may still be recording.
 Replay& replay = *new Replay;
@@ -53,6 +58,7 @@ ReplayHeader header_of_session() {
   h.audio_offset_ms = more_settings.audio_offset_ms;
   h.video_offset_ms = more_settings.video_offset_ms;
   h.chart_delay_ms = session.chart_delay_ms.load();
+  h.phrase_seed = chart_seed & 0xFFFF;  // the generator's 16 bits
   return h;
 }
 
@@ -111,15 +117,27 @@ FrameInput input_of_replay_frame(const ReplayFrame& frame) {
   return input;
 }
 
+void seed_replay_chart() {
+  const Replay* played = replay_played_back();
+  if (played && played->header.version >= REPLAY_VERSION_TRACED) phrase_seed = played->header.phrase_seed;
+  chart_seed = phrase_seed.load();
+}
+
 void begin_replay_recording() {
   // A replay played back is not recorded again.
-  recording = session.online.load() == 0 && !replay_playback_active();
+  const bool offline = session.online.load() == 0;
+  recording = offline && !replay_playback_active();
+  checking = offline && replay_playback_active();
+  run_frames = 0;
   replay = Replay{};
   if (recording) replay.header = header_of_session();
 }
 
 void record_replay_frame(int64_t song_ms, const FrameInput& input) {
-  if (!recording || replay.frames.size() >= REPLAY_FRAMES_MAX) return;
+  if ((!recording && !checking) || run_frames >= REPLAY_FRAMES_MAX) return;
+  if (run_frames++ % REPLAY_METER_FRAMES == 0)
+    for (int32_t p = 0; p < PLAYER_COUNT; ++p) replay.meter_trace[p].push_back(players[p].rock_meter.load());
+  if (!recording) return;
   ReplayFrame frame{};
   frame.song_ms = static_cast<int32_t>(song_ms);
   frame.audio_level = input.audio_level;
@@ -131,15 +149,22 @@ void record_replay_frame(int64_t song_ms, const FrameInput& input) {
 }
 
 void finish_replay_recording() {
-  if (!recording) return;
-  recording = false;
+  if (!recording && !checking) return;
   const bool two = session.two_players.load() != 0;
   for (int32_t p = 0; p < PLAYER_COUNT; ++p) {
     const PlayerState& pl = players[p];
     const int32_t accuracy = accuracy_percent(pl.notes_hit.load(), pl.notes_total.load());
     replay.results.players[p] = {pl.score.load(), pl.notes_hit.load(), pl.longest_streak.load(),
                                  star_rating(accuracy, two, pl.rock_meter.load())};
+    replay.multiplier[p] = pl.multiplier.load();
   }
+  if (checking) {
+    checking = false;
+    check_played_replay(replay);
+    replay = Replay{};
+    return;
+  }
+  recording = false;
   make_replay_folder();
   const std::string path = new_replay_path();
   if (write_replay_file(path, replay) != 0) std::printf("Replay %s: not written\n", path.c_str());

@@ -11,13 +11,18 @@ struct ReplayFrame;
 // The input record a replay frame holds, for playing it back.
 FrameInput input_of_replay_frame(const ReplayFrame& frame);
 
+// Before the song starts and its chart is built from the bonus phrases' generator: a replay
+// played back sets the generator as it was recorded; a recording keeps its value.
+void seed_replay_chart();
 // At the play loop's start: a new recording of the song the session plays (none online, and
 // none of a replay played back).
 void begin_replay_recording();
-// Each play frame: the song time it used and the input record the judge took.
+// Each play frame, before its update: the song time it used and the input record the judge
+// took; every REPLAY_METER_FRAMES frames the rock meters, of a replay played back too.
 void record_replay_frame(int64_t song_ms, const FrameInput& input);
-// After the song, its scores settled: the results go in, the file is written and the oldest
-// runs beyond the newest REPLAYS_KEPT are removed.
+// After the song, its scores settled: the results and multipliers go in, the file is written
+// and the oldest runs beyond the newest REPLAYS_KEPT are removed. Of a replay played back, the
+// figures are checked against the recorded ones instead (check_played_replay).
 void finish_replay_recording();
 
 // A hall-of-fame place: the score entry, difficulty 0..4, stars 3..5 and place 0..2.

@@ -1,9 +1,11 @@
 // Replay files: one run's song, choices and every play frame's song position and input record,
 // in a small versioned file beside the save files, written with their atomic whole-file write.
 //
-// Layout, little-endian, packed: ReplayHeader, then frame_count ReplayFrame records, then one
-// ReplayResults, then a CRC-32 of everything before it. A reader checks the magic, the version
-// and the sizes before it reads a frame, and the checksum before it keeps any of it.
+// Layout, little-endian, packed: ReplayHeader (in version 1 without its last field), then frame_count ReplayFrame records, then one
+// ReplayResults; from version 2 each player's last multiplier (int32) and the rock meter traces
+// (int32, player 1's, then player 2's, replay_trace_length(frame_count) each); then a CRC-32 of
+// everything before it. A reader checks the magic, the version and the sizes before it reads a
+// frame, and the checksum before it keeps any of it.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -11,11 +13,14 @@
 #include <vector>
 
 constexpr uint32_t REPLAY_MAGIC = 0x50524453;  // the bytes "SDRP"
-constexpr uint16_t REPLAY_VERSION = 1;
+constexpr uint16_t REPLAY_VERSION = 2;   // version 1 (no multipliers, no meter traces) still reads
+constexpr uint16_t REPLAY_VERSION_TRACED = 2;  // the first version with multipliers and meter traces
 constexpr char REPLAY_WRITER[] = "strumdeck 1";  // the game version the header names
 constexpr uint32_t REPLAY_FRAMES_MAX = 1u << 22;  // 23 hours of 20 ms frames
 constexpr const char* REPLAY_FOLDER = "replays";
 constexpr int32_t REPLAYS_KEPT = 20;              // the newest runs kept besides the hall of fame's
+constexpr uint32_t REPLAY_METER_FRAMES = 100;     // the rock meter is traced before every this many frames
+constexpr int32_t REPLAY_PLAYERS = 2;
 
 #pragma pack(push, 1)
 struct ReplayHeader {
@@ -37,6 +42,9 @@ struct ReplayHeader {
   int32_t video_offset_ms;
   int32_t chart_delay_ms;
   uint32_t frame_count;
+  // Version 2 on (a version-1 header ends before it): the bonus phrases' generator as the song's
+  // chart was built from it, 0..65535.
+  int32_t phrase_seed;
 };
 // One player's controls in a frame, as the judge took them.
 struct ReplayControls {
@@ -63,22 +71,34 @@ struct ReplayResults {
   ReplayPlayerResult players[2];
 };
 #pragma pack(pop)
-static_assert(sizeof(ReplayHeader) == 460);
+static_assert(sizeof(ReplayHeader) == 464);
+constexpr uint16_t REPLAY_HEADER_V1_BYTES = offsetof(ReplayHeader, phrase_seed);
+static_assert(REPLAY_HEADER_V1_BYTES == 460);
 static_assert(sizeof(ReplayFrame) == 48);
 static_assert(sizeof(ReplayResults) == 32);
 
 struct Replay {
-  ReplayHeader header{};
+  ReplayHeader header{};  // its version says the layout the replay is written in
   std::vector<ReplayFrame> frames;
   ReplayResults results{};
+  // From version 2 (zero and empty in a version-1 file): each player's multiplier at the end,
+  // and the rock meter before frames 0, REPLAY_METER_FRAMES, 2 * REPLAY_METER_FRAMES, ...
+  int32_t multiplier[REPLAY_PLAYERS] = {};
+  std::vector<int32_t> meter_trace[REPLAY_PLAYERS];
 };
+
+// The meter readings a traced replay of frame_count frames holds for each player.
+constexpr uint32_t replay_trace_length(uint32_t frame_count) {
+  return (frame_count + REPLAY_METER_FRAMES - 1) / REPLAY_METER_FRAMES;
+}
 
 // How a read went; anything but READ keeps nothing.
 enum class ReplayRead { READ, MISSING, TRUNCATED, FOREIGN, CORRUPT };
 
 // A header for the current version with the magic, sizes and writer filled in.
 ReplayHeader new_replay_header();
-// The file's bytes for a replay (frame_count follows frames).
+// The file's bytes for a replay in its header's version (frame_count follows frames; each meter
+// trace is cut or filled with zeros to the frames' length).
 std::vector<uint8_t> replay_bytes(const Replay& replay);
 // Reads bytes into *out when they are a whole, sound replay of a known version.
 ReplayRead replay_from_bytes(const uint8_t* bytes, size_t length, Replay* out);
@@ -89,3 +109,10 @@ std::string replay_refusal(const std::string& path, ReplayRead read);
 int write_replay_file(const std::string& path, const Replay& replay);
 // Reads the file; anything but READ printed as one line.
 ReplayRead load_replay_file(const std::string& path, Replay* out);
+
+// The check of a run's figures (results, multipliers and meter traces in `played`) against the
+// recorded replay's, for its first `players` players, as one line: "recorded match", or
+// "recorded differ " and each difference as "player1 score 1200 (recorded 1180)", joined by
+// ", " (a meter trace by its first differing reading). A version-1 replay is checked on its
+// results alone.
+std::string replay_check_line(const Replay& recorded, const Replay& played, int32_t players);

@@ -159,6 +159,7 @@ TEST_P(ReplayPrograms, WatchedFromTheResultsAndPlayedByTheOtherProgram) {
   EXPECT_TRUE(wait_for_picture_again(x, results, PLAY_TIMEOUT_MS)) << "the results did not come back";
   x.capture(RESULTS_AREA).save_ppm(work.file("after_watching.ppm"));
   EXPECT_EQ(count_of(file_text(output), "Non realtime"), 2) << "the song is played once more";
+  EXPECT_EQ(count_of(file_text(output), "recorded match\n"), 1) << "watched to the recorded figures";
   const std::vector<fs::path> replays = replay_files(work.path);
   ASSERT_EQ(replays.size(), 1u) << "watching records nothing";
   game.signal_and_reap(SIGTERM);
@@ -191,6 +192,7 @@ TEST_P(ReplayPrograms, WatchedFromTheResultsAndPlayedByTheOtherProgram) {
   const Capture other_results = x.capture(RESULTS_AREA);
   other_results.save_ppm(work.file("other_program.ppm"));
   EXPECT_TRUE(same_title_and_stars(results, other_results));
+  EXPECT_EQ(count_of(file_text(other_output), "recorded match\n"), 1) << file_text(other_output);
   EXPECT_EQ(replay_files(work.path).size(), 1u) << "a replay played back is not recorded again";
   other.signal_and_reap(SIGTERM);
 }

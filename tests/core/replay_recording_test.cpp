@@ -1,5 +1,6 @@
 // The play loop's replay recording: each run's file in replays/, readable, the newest 20 kept,
-// and the hall of fame's runs kept apart from them.
+// the hall of fame's runs kept apart from them; the meter traced and the chart's phrase seed
+// kept, and a run played back checked against the recorded figures.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -8,9 +9,12 @@
 #include <filesystem>
 #include <vector>
 
+#include "chart/chart.h"
+#include "core/play_simulation.h"
 #include "core/replay_playback.h"
 #include "core/replay_recording.h"
 #include "library/replay_file.h"
+#include "tests/player/short_songs.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -99,6 +103,118 @@ TEST(ReplayRecording, HallOfFameRunsOutliveThePruningAndMoveDownWithTheirPlaces)
   EXPECT_EQ(frames_in(hall_of_fame_replay_path({7, 3, 4, 0})), 1u);
   EXPECT_EQ(replay_files().size(), static_cast<size_t>(REPLAYS_KEPT) + 5);
   fs::current_path(before);
+}
+
+// A folder to record in, as the current one, for the test's length.
+class InFolder {
+ public:
+  InFolder() : before_(fs::current_path()) { fs::current_path(temp_.path); }
+  ~InFolder() { fs::current_path(before_); }
+
+ private:
+  TempFolder temp_;
+  fs::path before_;
+};
+
+// The rock meter before frames 0, 100 and 200 of 250, and the multipliers at the end.
+TEST(ReplayRecording, TracesTheMeterAndKeepsTheMultipliers) {
+  InFolder folder;
+  session.online = 0;
+  begin_replay_recording();
+  for (int32_t frame = 0; frame < 250; ++frame) {
+    players[0].rock_meter = 64 + frame;
+    players[1].rock_meter = 64 - frame / 10;
+    record_replay_frame(20 * frame, FrameInput{});
+  }
+  players[0].multiplier = 3;
+  players[1].multiplier = 1;
+  finish_replay_recording();
+  Replay read;
+  ASSERT_EQ(load_replay_file(replay_files().back().string(), &read), ReplayRead::READ);
+  EXPECT_EQ(read.meter_trace[0], (std::vector<int32_t>{64, 164, 264}));
+  EXPECT_EQ(read.meter_trace[1], (std::vector<int32_t>{64, 54, 44}));
+  EXPECT_EQ(read.multiplier[0], 3);
+  EXPECT_EQ(read.multiplier[1], 1);
+}
+
+// The chart's bonus phrases come from one generator for the whole program run: a run keeps
+// where it stood before its chart, and played back puts it there again, whatever songs came
+// between. A version-1 replay does not know it and leaves it.
+TEST(ReplayRecording, TheChartsPhraseSeedIsKeptAndPutBack) {
+  InFolder folder;
+  session.online = 0;
+  phrase_seed = 4321;
+  seed_replay_chart();
+  next_phrase_random();  // the chart's draws
+  record_run(3);
+  Replay run = *last_run();
+  EXPECT_EQ(run.header.phrase_seed, 4321);
+  for (const auto& [version, seed] : {std::pair{REPLAY_VERSION, 4321}, std::pair{uint16_t{1}, 999}}) {
+    run.header.version = version;
+    phrase_seed = 999;
+    start_replay_playback(run);
+    seed_replay_chart();
+    EXPECT_EQ(phrase_seed.load(), seed) << "version " << version;
+    end_replay_playback();
+  }
+}
+
+// On the virtual clock too, a replay builds its chart from its own seed: the generator ends where
+// that chart's draws take it, wherever it stood before.
+TEST(ReplayRecording, SimulatedReplaysBuildTheirChartFromTheirSeed) {
+  TempFolder temp;
+  ASSERT_TRUE(write_short_song((temp.path / "song").string())) << "oggenc (vorbis-tools) is needed";
+  Replay replay;
+  replay.header = new_replay_header();
+  std::snprintf(replay.header.folder, sizeof replay.header.folder, "%s/", (temp.path / "song").c_str());
+  replay.header.difficulty = DIFFICULTY_EXPERT;
+  int32_t after[2][2];
+  for (int32_t seed : {0, 1}) {
+    replay.header.phrase_seed = seed == 0 ? 4321 : 1234;
+    for (int32_t before : {0, 1}) {
+      phrase_seed = before == 0 ? 7 : 60000;
+      ASSERT_EQ(simulate_replay(replay).end, SimulationEnd::COMPLETED);
+      after[seed][before] = phrase_seed.load();
+    }
+  }
+  EXPECT_EQ(after[0][0], after[0][1]);
+  EXPECT_EQ(after[1][0], after[1][1]);
+  EXPECT_NE(after[0][0], after[1][0]);
+}
+
+// A run played back prints one line: the recorded figures matched, or what differed.
+TEST(ReplayRecording, PlaybackSaysWhetherTheFiguresMatchTheRecordedOnes) {
+  InFolder folder;
+  session.online = 0;
+  session.two_players = 0;
+  auto play = [](int32_t score, int32_t meter_at_100) {
+    begin_replay_recording();
+    for (int32_t frame = 0; frame < 150; ++frame) {
+      players[0].rock_meter = frame < 100 ? 64 : meter_at_100;
+      record_replay_frame(20 * frame, FrameInput{});
+    }
+    players[0].score = score;
+    finish_replay_recording();
+  };
+  play(500, 70);
+  const Replay recorded = *last_run();
+  const size_t files = replay_files().size();
+  const struct {
+    int32_t score, meter;
+    const char* line;
+  } cases[] = {
+      {500, 70, "recorded match\n"},
+      {510, 70, "recorded differ player1 score 510 (recorded 500)\n"},
+      {500, 60, "recorded differ player1 meter at frame 100 60 (recorded 70)\n"},
+  };
+  for (const auto& c : cases) {
+    start_replay_playback(recorded);
+    testing::internal::CaptureStdout();
+    play(c.score, c.meter);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.line);
+    end_replay_playback();
+  }
+  EXPECT_EQ(replay_files().size(), files) << "a replay played back is not recorded again";
 }
 
 }  // namespace

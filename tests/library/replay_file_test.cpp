@@ -1,4 +1,5 @@
-// Replay files: a round trip through the file, and every cut, foreign and damaged file refused.
+// Replay files: a round trip through the file in both versions, every cut, foreign and damaged
+// file refused, and the check of a run's figures against the recorded ones.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -24,6 +25,7 @@ Replay sample_replay(uint32_t frames) {
   r.header.audio_offset_ms = -40;
   r.header.video_offset_ms = 25;
   r.header.chart_delay_ms = -120;
+  r.header.phrase_seed = 0xBEEF;
   for (uint32_t i = 0; i < frames; ++i) {
     ReplayFrame f{};
     f.song_ms = static_cast<int32_t>(20 * i);
@@ -36,6 +38,21 @@ Replay sample_replay(uint32_t frames) {
   }
   r.results.players[0] = {12345, 120, 60, 4};
   r.results.players[1] = {54321, 121, 61, 5};
+  r.multiplier[0] = 4;
+  r.multiplier[1] = 2;
+  for (uint32_t i = 0; i < replay_trace_length(frames); ++i) {
+    r.meter_trace[0].push_back(static_cast<int32_t>(64 + i % 60));
+    r.meter_trace[1].push_back(static_cast<int32_t>(64 - i % 60));
+  }
+  return r;
+}
+
+// The same run as a version-1 file holds it: no multipliers, no meter traces.
+Replay version_one(Replay r) {
+  r.header.version = 1;
+  r.multiplier[0] = r.multiplier[1] = 0;
+  r.meter_trace[0].clear();
+  r.meter_trace[1].clear();
   return r;
 }
 
@@ -59,16 +76,55 @@ TEST(ReplayFile, RoundTripsThroughTheFile) {
   ASSERT_EQ(read.frames.size(), written.frames.size());
   EXPECT_EQ(std::memcmp(read.frames.data(), written.frames.data(), written.frames.size() * sizeof(ReplayFrame)), 0);
   EXPECT_EQ(std::memcmp(&read.results, &written.results, sizeof read.results), 0);
+  EXPECT_EQ(read.header.version, REPLAY_VERSION);
+  EXPECT_EQ(read.header.phrase_seed, 0xBEEF);
+  EXPECT_EQ(read.multiplier[0], 4);
+  EXPECT_EQ(read.multiplier[1], 2);
+  ASSERT_EQ(read.meter_trace[0].size(), 5u) << "frames 0, 100, 200, 300 and 400";
+  EXPECT_EQ(read.meter_trace[0], written.meter_trace[0]);
+  EXPECT_EQ(read.meter_trace[1], written.meter_trace[1]);
   EXPECT_EQ(replay_bytes(read), replay_bytes(written));
 }
 
+// A version-1 file still reads, without the multipliers and traces, and writes back as it was.
+TEST(ReplayFile, VersionOneReadsWithoutTraces) {
+  const Replay written = version_one(sample_replay(250));
+  const std::vector<uint8_t> bytes = replay_bytes(written);
+  EXPECT_EQ(bytes.size(), REPLAY_HEADER_V1_BYTES + 250 * sizeof(ReplayFrame) + sizeof(ReplayResults) + 4);
+  Replay read;
+  read.meter_trace[0] = {1, 2, 3};
+  ASSERT_EQ(replay_from_bytes(bytes.data(), bytes.size(), &read), ReplayRead::READ);
+  EXPECT_EQ(read.header.version, 1);
+  EXPECT_EQ(read.header.phrase_seed, 0) << "a version-1 header ends before the seed";
+  EXPECT_EQ(read.frames.size(), 250u);
+  EXPECT_EQ(read.results.players[1].score, 54321);
+  EXPECT_EQ(read.multiplier[0], 0);
+  EXPECT_TRUE(read.meter_trace[0].empty() && read.meter_trace[1].empty());
+  EXPECT_EQ(replay_bytes(read), bytes);
+}
+
+// A trace of another length than the frames' is written at theirs.
+TEST(ReplayFile, TracesAreWrittenAtTheFramesLength) {
+  Replay r = sample_replay(201);
+  r.meter_trace[0].resize(1);
+  r.meter_trace[1].resize(9, 7);
+  const std::vector<uint8_t> bytes = replay_bytes(r);
+  Replay read;
+  ASSERT_EQ(replay_from_bytes(bytes.data(), bytes.size(), &read), ReplayRead::READ);
+  EXPECT_EQ(read.meter_trace[0], (std::vector<int32_t>{64, 0, 0}));
+  EXPECT_EQ(read.meter_trace[1], (std::vector<int32_t>{64, 63, 62}));
+}
+
 TEST(ReplayFile, EveryCutIsRefusedAsCutShort) {
-  const std::vector<uint8_t> bytes = replay_bytes(sample_replay(3));
-  for (size_t length = 0; length < bytes.size(); ++length) {
-    Replay read;
-    // A copy of exactly the cut length, so that a read past it is caught by the sanitizers.
-    std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length));
-    EXPECT_EQ(replay_from_bytes(cut.data(), cut.size(), &read), ReplayRead::TRUNCATED) << length;
+  for (const Replay& replay : {sample_replay(3), version_one(sample_replay(3)), sample_replay(101)}) {
+    SCOPED_TRACE(testing::Message() << "version " << replay.header.version << ", " << replay.frames.size() << " frames");
+    const std::vector<uint8_t> bytes = replay_bytes(replay);
+    for (size_t length = 0; length < bytes.size(); ++length) {
+      Replay read;
+      // A copy of exactly the cut length, so that a read past it is caught by the sanitizers.
+      std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length));
+      EXPECT_EQ(replay_from_bytes(cut.data(), cut.size(), &read), ReplayRead::TRUNCATED) << length;
+    }
   }
 }
 
@@ -84,7 +140,11 @@ TEST(ReplayFile, ForeignAndDamagedFilesAreRefused) {
   };
   const Damage cases[] = {
       {"OtherMagic", [](std::vector<uint8_t>& b) { b[0] = 'X'; }, true, ReplayRead::FOREIGN},
-      {"NextVersion", [](std::vector<uint8_t>& b) { b[4] = 2; }, true, ReplayRead::FOREIGN},
+      {"NextVersion", [](std::vector<uint8_t>& b) { b[4] = 3; }, true, ReplayRead::FOREIGN},
+      {"VersionZero", [](std::vector<uint8_t>& b) { b[4] = 0; }, true, ReplayRead::FOREIGN},
+      // Version 1 of the same frames has no traces: the file is longer than it says.
+      {"TracedBytesAsVersionOne", [](std::vector<uint8_t>& b) { b[4] = 1; }, true, ReplayRead::CORRUPT},
+      {"FlippedTraceByte", [](std::vector<uint8_t>& b) { b[b.size() - 6] ^= 1; }, false, ReplayRead::CORRUPT},
       {"HeaderSize", [](std::vector<uint8_t>& b) { b[6] += 4; }, true, ReplayRead::CORRUPT},
       {"FlippedFrameByte", [](std::vector<uint8_t>& b) { b[sizeof(ReplayHeader) + 5] ^= 1; }, false, ReplayRead::CORRUPT},
       {"FlippedChecksum", [](std::vector<uint8_t>& b) { b.back() ^= 0x80; }, false, ReplayRead::CORRUPT},
@@ -98,6 +158,7 @@ TEST(ReplayFile, ForeignAndDamagedFilesAreRefused) {
       {"SpeedTwo", header_field(offsetof(ReplayHeader, speed_quarters), 2), true, ReplayRead::CORRUPT},
       {"AudioOffsetOutOfRange", header_field(offsetof(ReplayHeader, audio_offset_ms), 301), true, ReplayRead::CORRUPT},
       {"CooperativeTwo", header_field(offsetof(ReplayHeader, cooperative), 2), true, ReplayRead::CORRUPT},
+      {"PhraseSeedBeyond16Bits", header_field(offsetof(ReplayHeader, phrase_seed), 0x10000), true, ReplayRead::CORRUPT},
   };
   for (const Damage& d : cases) {
     SCOPED_TRACE(d.name);
@@ -107,6 +168,48 @@ TEST(ReplayFile, ForeignAndDamagedFilesAreRefused) {
     Replay read;
     EXPECT_EQ(replay_from_bytes(bytes.data(), bytes.size(), &read), d.read);
     EXPECT_TRUE(read.frames.empty()) << "a refused file keeps nothing";
+  }
+}
+
+// The figures of a run against the recorded ones: what differs, each named once, in one line.
+TEST(ReplayFile, CheckLineNamesWhatDiffers) {
+  const Replay recorded = sample_replay(500);
+  struct Case {
+    const char* name;
+    std::function<void(Replay&)> change;
+    int32_t players;
+    bool version_one;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"Same", [](Replay&) {}, 2, false, "recorded match"},
+      {"Score", [](Replay& r) { r.results.players[0].score = 12000; }, 1, false,
+       "recorded differ player1 score 12000 (recorded 12345)"},
+      {"StreakAndStars",
+       [](Replay& r) {
+         r.results.players[1].longest_streak = 3;
+         r.results.players[1].stars = 2;
+       },
+       2, false, "recorded differ player2 longest_streak 3 (recorded 61), player2 stars 2 (recorded 5)"},
+      {"PlayerTwoOfOnePlayer", [](Replay& r) { r.results.players[1].notes_hit = 0; }, 1, false, "recorded match"},
+      {"Multiplier", [](Replay& r) { r.multiplier[0] = 1; }, 1, false,
+       "recorded differ player1 multiplier 1 (recorded 4)"},
+      {"MeterReading", [](Replay& r) { r.meter_trace[1][2] = 10; }, 2, false,
+       "recorded differ player2 meter at frame 200 10 (recorded 62)"},
+      {"ShortTrace", [](Replay& r) { r.meter_trace[0].pop_back(); }, 1, false,
+       "recorded differ player1 meter readings 4 (recorded 5)"},
+      {"VersionOneHasNoTraces",
+       [](Replay& r) {
+         r.multiplier[0] = 1;
+         r.meter_trace[0].clear();
+       },
+       1, true, "recorded match"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Replay played = sample_replay(500);
+    c.change(played);
+    EXPECT_EQ(replay_check_line(c.version_one ? version_one(recorded) : recorded, played, c.players), c.line);
   }
 }
 

@@ -168,7 +168,7 @@ bool Lane::launch() {
   return true;
 }
 
-bool Lane::start_game() {
+bool Lane::start_game(const std::vector<std::string>& options) {
   const AudioDevice device = device_for(setup_.training_device, setup_.slow_audio);
   // The disk driver writes a buffer per delay: one buffer's length in whole ms keeps it near
   // real time (a little fast), so the song clock's 20 ms ticks never run ahead of the audio.
@@ -189,7 +189,8 @@ bool Lane::start_game() {
       if (e.rfind("HOME=", 0) != 0) env.push_back(e);
   }
   std::string binary = std::string(STRUMDECK_BINARY_DIR) + "/" + program_;
-  std::vector<std::string> args = {songs_folder().string() + "/"};
+  std::vector<std::string> args = options;
+  args.push_back(songs_folder().string() + "/");
   if (!wine_.exe.empty()) {
     env.erase(env.begin() + 1);  // SDL_VIDEODRIVER=x11
     env.insert(env.end(), wine_.env.begin(), wine_.env.end());
@@ -491,6 +492,28 @@ RunResult Lane::play(const RunSpec& run) {
               program_.c_str(), run.name.c_str(), std::chrono::duration<double>(Clock::now() - started).count(),
               r.score[0], r.accuracy[0], r.expected[0].accuracy, r.longest[0], r.expected[0].longest_streak, r.stars[0],
               r.end_multiplier, r.score[1], r.accuracy[1], r.full_score, r.winner, r.meters.size(), r.ticks_lost);
+  return r;
+}
+
+RunResult Lane::watch_replay(const fs::path& file, Players players) {
+  RunResult r;
+  run_dir_ = artefacts_ + "/watch_" + file.stem().string();
+  run_failed_ = false;
+  ready_ = false;
+  std::error_code error;
+  fs::create_directories(run_dir_, error);
+  if (game_.running()) kill(game_.pid(), SIGTERM);
+  game_.wait_exit(10000);
+  game_.signal_and_reap(SIGKILL);
+  if (!start_game({"--replay", file.string()}) || !x_.find_window(30000)) return fail("no window for the replay"), r;
+  RunSpec run;
+  run.players = players;
+  const Probe results = players == Players::ONE ? Probe(results_one_player) : Probe(results_two_players);
+  if (!wait_for(results, "replay_results", MAIN_MENU_TIMEOUT_MS)) return r;
+  sleep_ms(RESULTS_LOCK_MS);  // its first frames may still show the font being built
+  last_ = x_.capture();
+  read_results(run, r);
+  r.finished = true;
   return r;
 }
 

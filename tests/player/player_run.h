@@ -107,6 +107,8 @@ class Lane {
   // Before launch: the lane runs the Windows program under Wine.
   void run_under_wine(WineLaunch wine) { wine_ = std::move(wine); }
   std::filesystem::path songs_folder() const { return work_.path / "songs"; }
+  // The program's working folder: its save files and replays/ go there.
+  std::filesystem::path save_folder() const { return work_.path / "run"; }
 
   // Starts Xvfb and the program. Children die with the thread that starts them, so this runs
   // on a thread that outlives the lane.
@@ -122,6 +124,10 @@ class Lane {
   // Player 2 onto the keys of PLAYER2_KEYS through the keyboard definition screen.
   bool bind_player2_keys();
   RunResult play(const RunSpec& run);
+  // Ends the game and starts it again with "--replay file", which plays the run to its results
+  // screen: read as a run of those players. On the thread that launched the lane; the results
+  // screen stays up.
+  RunResult watch_replay(const std::filesystem::path& file, Players players);
   // From the main menu into the sound options' timing calibration: strums late_ms after each
   // click it hears (in the disk audio file, or the sink's monitor recording) and after each flash
   // it sees, accepts, and goes back to the main menu.
@@ -141,7 +147,8 @@ class Lane {
   void keep_screens();
   bool learn_digits();
   bool set_slow_audio();
-  bool start_game();
+  // The program with the songs folder and the options before it.
+  bool start_game(const std::vector<std::string>& options = {});
   SongClock song_clock(bool training) const;
   // Ends with the song started and the clock following it.
   bool route_to_song(const RunSpec& run, SongClock& clock);
