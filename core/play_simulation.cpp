@@ -19,6 +19,7 @@
 #include "gameplay/play_update.h"
 #include "gameplay/scoring.h"
 #include "input/controller_reading.h"
+#include "library/options_file.h"
 #include "library/replay_file.h"
 #include "library/song_library.h"
 
@@ -233,7 +234,7 @@ SimulationResult simulate_song(const KeyPlan& plan) {
         *input = plan_input.frame_input(ticks_ms);
         return true;
       },
-      {0, 0, session.chart_delay_ms.load()});
+      {plan.audio_offset_ms, plan.video_offset_ms, session.chart_delay_ms.load()});
 }
 
 SimulationResult simulate_replay(const Replay& replay) {
@@ -292,6 +293,10 @@ bool read_key_plan(const char* path, KeyPlan* plan, std::string* error) {
     } else if (word == "device") {
       sound = read_number(line, 1, 2, &a) && read_number(line, 0, 4, &b);
       if (sound) plan->devices[a - 1] = static_cast<int32_t>(b);
+    } else if (word == "offsets") {
+      sound = read_number(line, OFFSET_MS_MIN, OFFSET_MS_MAX, &a) && read_number(line, OFFSET_MS_MIN, OFFSET_MS_MAX, &b);
+      plan->audio_offset_ms = static_cast<int32_t>(a);
+      plan->video_offset_ms = static_cast<int32_t>(b);
     } else {
       std::istringstream step(text);
       uint32_t held = 0;

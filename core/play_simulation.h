@@ -27,6 +27,9 @@ struct KeyPlan {
   int32_t two_players = 0;
   int32_t cooperative = 0;
   int32_t devices[PLAYER_COUNT] = {INPUT_KEYBOARD, INPUT_KEYBOARD};
+  // ms, OFFSET_MS_MIN..OFFSET_MS_MAX: the player's timing offsets, as the calibration stores them.
+  int32_t audio_offset_ms = 0;
+  int32_t video_offset_ms = 0;
   std::vector<PlanStep> steps;
 };
 
@@ -52,7 +55,7 @@ struct SimulationResult {
 };
 
 // Plays the plan's song to its end: the music's end, a failed meter, or the pause menu's exit.
-// Main thread; the song worker must not be playing. Uses the song's chart delay, no offsets.
+// Main thread; the song worker must not be playing. Uses the song's chart delay and the plan's offsets.
 SimulationResult simulate_song(const KeyPlan& plan);
 
 // Plays a recorded run's frames again: the song time and input record each frame used.
@@ -60,7 +63,8 @@ SimulationResult simulate_replay(const Replay& replay);
 
 // Reads a key plan file; false with one line in *error when it is not a sound plan.
 // Lines: "strumdeck-plan 1" first; then "song <folder>", "difficulty <0..4>", "part <0|1>",
-// "speed <3|4>", "players <1|2>", "cooperative <0|1>", "device <player> <0..4>", and steps
+// "speed <3|4>", "players <1|2>", "cooperative <0|1>", "device <player> <0..4>",
+// "offsets <audio ms> <video ms>" (each -300..300), and steps
 // "<song ms> <player 1|2> <held word in hex>" in time order; "#" starts a comment line.
 bool read_key_plan(const char* path, KeyPlan* plan, std::string* error);
 

@@ -27,7 +27,7 @@ FUZZ_JOBS=$((jobs > 5 ? jobs : 5)) ./scripts/fuzz.sh 60
 # Everything else but the scripted player's runs.
 (cd build && ../scripts/headless.sh ctest -LE player -j"$jobs" --output-on-failure --timeout 600)
 
-# The scripted player's runs (about 10.5 minutes), with nothing else beside them: they play in
+# The scripted player's real-time runs (about 6 minutes), with nothing else beside them: they play in
 # real time. A run that fails while the game lost frame ticks (a shared host slowed the machine)
 # is played again inside the test, up to three times in all.
 (cd build && ../scripts/headless.sh ctest -L player --output-on-failure)

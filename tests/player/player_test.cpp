@@ -1,13 +1,12 @@
-// The scripted player on both real programs, each on its own Xvfb, side by side: perfect
-// EXPERT runs on demo and fixture songs, a run missing every fifth note, one playing nothing,
-// two players on one keyboard in Battle and Cooperative, Training, a perfect run by ear through a
-// sound server, one with the Slow device buffer, and the timing calibration made by a player who
-// strikes late. A failed run keeps its
-// screens and the player's timing log in player_output/<program>/<run>/ of this build folder; a
-// run that failed while the game lost ticks is played again (play_checked).
+// The scripted player on both real programs, each on its own Xvfb, side by side, where real keys,
+// real time and real audio must meet: a perfect EXPERT run of a demo song, one through Alt+Return,
+// a perfect run by ear through a sound server, one with the Slow device buffer, and the timing
+// calibration made by a player who strikes late. The other styles and songs play on the virtual
+// clock (tests/core/simulation_test.cpp). A failed run keeps its screens and the player's timing
+// log in player_output/<program>/<run>/ of this build folder; a run that failed while the game
+// lost ticks is played again (play_checked).
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -25,7 +24,6 @@ namespace fs = std::filesystem;
 
 const char* const PROGRAMS[] = {"strumdeck-gl", "strumdeck-d3d"};
 const fs::path DEMO_SONGS = fs::path(STRUMDECK_BINARY_DIR) / "songs";
-const fs::path FIXTURE_PACK = fs::path(STRUMDECK_SOURCE_DIR) / "../shared/fixtures/songs/pack-muldjord";
 constexpr const char* SHORT_SONG_FOLDER = "spaced_notes";
 
 // The generated short song, written once for every lane.
@@ -36,13 +34,7 @@ const fs::path& short_song_source() {
   return path;
 }
 
-bool have_fixtures() { return fs::exists(FIXTURE_PACK / "chaos_god" / "notes.mid"); }
-
-std::vector<fs::path> lane_songs() {
-  std::vector<fs::path> songs = {DEMO_SONGS / "pack_demo", DEMO_SONGS / "open_road_shuffle", short_song_source()};
-  if (have_fixtures()) songs.push_back(fs::canonical(FIXTURE_PACK));
-  return songs;
-}
+std::vector<fs::path> lane_songs() { return {DEMO_SONGS / "pack_demo", short_song_source()}; }
 
 // Checks of one run, gathered before the lane hears of them: a starved run is played again.
 class RunCheck {
@@ -100,10 +92,7 @@ void play_checked(Lane& lane, const RunSpec& run, const Checks& checks) {
 class Lanes {
  public:
   explicit Lanes(LaneSetup setup) {
-    const std::string kind = setup.training_device ? "_training"
-                             : setup.sound_server  ? "_sound_server"
-                             : setup.slow_audio    ? "_slow_audio"
-                                                   : "";
+    const std::string kind = setup.sound_server ? "_sound_server" : setup.slow_audio ? "_slow_audio" : "";
     for (int i = 0; i < 2; ++i)
       lanes_[i] = std::make_unique<Lane>(PROGRAMS[i], lane_songs(), std::string(PLAYER_OUTPUT_DIR) + "/" + PROGRAMS[i] + kind,
                                          setup);
@@ -181,15 +170,12 @@ Checks perfect_checks(const RunSpec& run) {
   };
 }
 
-TEST_F(ScriptedPlayer, PerfectExpertRunsOnDemoAndFixtureSongs) {
+// The proof that real keys, real time and real audio still meet: one demo song, under two
+// minutes a program.
+TEST_F(ScriptedPlayer, PerfectExpertRunOfADemoSong) {
   lanes_->both([](Lane& lane) {
-    const fs::path songs = lane.songs_folder();
-    check_perfect(lane, single("perfect_first_light", songs / "pack_demo" / "first_light", {}, "BYZ"));
-    check_perfect(lane, single("perfect_amber_waltz", songs / "pack_demo" / "amber_waltz", {}, "CZB"));
-    if (have_fixtures())
-      check_perfect(lane, single("perfect_chaos_god", songs / "pack-muldjord" / "chaos_god", {}, "ZYC"));
+    check_perfect(lane, single("perfect_first_light", lane.songs_folder() / "pack_demo" / "first_light", {}, "BYZ"));
   });
-  if (!have_fixtures()) std::printf("no fixture songs: the fixture run was left out\n");
 }
 
 // Alt+Return in the lead-in gives the full screen (a new window, and in the OpenGL build a new
@@ -205,70 +191,6 @@ TEST_F(ScriptedPlayer, AltReturnDuringASongKeepsItPerfect) {
       c.is(r.full_screen_shown, "Alt+Return in the song gave no full screen");
       c.is(r.window_shown_again, "Alt+Return after the last note gave no window");
       perfect(r, c);
-    });
-  });
-}
-
-TEST_F(ScriptedPlayer, MissingEveryFifthNoteKeepsStreaksBelowFive) {
-  lanes_->both([](Lane& lane) {
-    const RunSpec run = single("miss_every_fifth", lane.songs_folder() / SHORT_SONG_FOLDER, {Style::MISS_EVERY, 5}, "BBB");
-    play_checked(lane, run, [](const RunResult& r, RunCheck& c) {
-      const Outcome& e = r.expected[0];
-      c.is(r.finished, "the run did not come back to the main menu");
-      c.is(!r.failed_title, "the results say the song failed");
-      c.eq(e.accuracy, 80, "the planned accuracy");
-      c.within(r.accuracy[0], e.accuracy - 1, e.accuracy + 1, "the accuracy");
-      c.eq(r.stars[0], stars_for(e.accuracy, 1), "the stars");
-      c.within(r.longest[0], 1, 4, "the longest note sequence");
-      c.eq(r.longest[0], e.longest_streak, "the longest note sequence");
-      c.eq(r.end_multiplier, 1, "the multiplier after the last note");
-    });
-  });
-}
-
-TEST_F(ScriptedPlayer, PlayingNothingFailsTheSong) {
-  lanes_->both([](Lane& lane) {
-    RunSpec run = single("play_nothing", lane.songs_folder() / SHORT_SONG_FOLDER, {Style::NOTHING, 0}, "AAA");
-    run.watch_meter = true;
-    play_checked(lane, run, [](const RunResult& r, RunCheck& c) {
-      c.is(r.expected[0].fails_at_chart_ms > 0, "the plan does not empty the meter");
-      c.is(r.finished, "the run did not come back to the main menu");
-      c.is(r.failed_title, "the results do not say \"Song Failed!!!\"");
-      c.eq(r.score[0], 0, "the score");
-      c.is(!r.meters.empty() && r.meters.front() >= 56, "the meter did not start near the middle");
-      c.is(!r.meters.empty() && *std::min_element(r.meters.begin(), r.meters.end()) <= 8, "the meter never came near empty");
-      c.is(!r.hall_of_fame_shown, "the hall of fame was shown");
-      c.is(!r.scores_changed, "songs_score.dat changed after the failed song");
-    });
-  });
-}
-
-TEST_F(ScriptedPlayer, TwoPlayersOnOneKeyboardInBattleAndCooperative) {
-  lanes_->both([](Lane& lane) {
-    if (!lane.bind_player2_keys()) return;
-    RunSpec battle;
-    battle.name = "battle";
-    battle.song = lane.songs_folder() / SHORT_SONG_FOLDER;
-    battle.players = Players::BATTLE;
-    battle.playing[0] = {Style::MISS_EVERY, 5};
-    play_checked(lane, battle, [](const RunResult& b, RunCheck& c) {
-      c.is(b.finished, "the run did not come back to the main menu");
-      c.within(b.accuracy[0], b.expected[0].accuracy - 1, b.expected[0].accuracy + 1, "player 1's accuracy");
-      c.eq(b.accuracy[1], b.expected[1].accuracy, "player 2's accuracy");
-      c.eq(b.winner, 2, "the winner");
-      c.is(!b.hall_of_fame_shown, "the hall of fame was shown after two players");
-    });
-    if (!lane.ready()) return;
-    RunSpec together = battle;
-    together.name = "cooperative";
-    together.players = Players::COOPERATIVE;
-    together.playing[0] = {};
-    play_checked(lane, together, [](const RunResult& t, RunCheck& c) {
-      c.is(t.finished, "the run did not come back to the main menu");
-      for (int p = 0; p < 2; ++p) c.eq(t.accuracy[p], 100, "player " + std::to_string(p + 1) + "'s accuracy");
-      c.is(t.score[0] > 0 && t.score[1] > 0, "a player without score");
-      c.eq(t.full_score, t.score[0] + t.score[1], "the full score");
-      c.is(!t.hall_of_fame_shown, "the hall of fame was shown after two players");
     });
   });
 }
@@ -304,35 +226,6 @@ TEST_F(ScriptedCalibration, MeasuresAFixedLatenessAndPlaysPerfectWithIt) {
     RunSpec calibrated = single("late_calibrated", lane.songs_folder() / SHORT_SONG_FOLDER, {}, "CAL");
     calibrated.late_ms = LATE_MS;
     check_perfect(lane, calibrated);
-  });
-}
-
-class ScriptedTraining : public ScriptedPlayer {
- protected:
-  static void SetUpTestSuite() { start_lanes({.training_device = true}); }
-};
-
-// Training runs at 75 %: every note struck on the slowed timing with an empty strum in every
-// gap, then nothing played at all. Neither moves the meter or fails, and neither enters the
-// hall of fame, five stars or not.
-TEST_F(ScriptedTraining, FollowsTheSlowerSongAndNeverFails) {
-  lanes_->both([](Lane& lane) {
-    for (const Playing& playing : {Playing{Style::EMPTY_STRUMS, 1}, Playing{Style::NOTHING, 0}}) {
-      const bool nothing = playing.style == Style::NOTHING;
-      RunSpec run = single(nothing ? "training_nothing" : "training_empty_strums", lane.songs_folder() / SHORT_SONG_FOLDER,
-                           playing, "AAA");
-      run.training = true;
-      run.watch_meter = true;
-      play_checked(lane, run, [nothing](const RunResult& r, RunCheck& c) {
-        c.is(r.finished, "the run did not come back to the main menu");
-        c.is(!r.failed_title, "the results say the song failed");
-        c.eq(r.accuracy[0], nothing ? 0 : 100, "the accuracy");
-        c.is(r.meters.size() > 20, "too few looks at the meter");
-        for (int m : r.meters) c.within(m, 60, 68, "the meter");
-        c.is(!r.hall_of_fame_shown, "the hall of fame was shown after Training");
-        c.is(!r.scores_changed, "songs_score.dat changed after Training");
-      });
-    }
   });
 }
 
