@@ -16,6 +16,7 @@
 #include "audio/mixer.h"
 #include "audio/stream_callbacks.h"
 #include "audio/track_stream.h"
+#include "chart/band_sources.h"
 #include "chart/chart.h"
 #include "chart/midi_reader.h"
 #include "core/events.h"
@@ -59,18 +60,12 @@ struct TrackDecoder {
   int32_t channels;
 };
 
-// One file summed into track 2: song.ogg or a stem, decoded ahead into its own buffer.
-struct BandSource {
-  TrackDecoder decoder;
-  SongTrack decoded;
-};
-constexpr int32_t BAND_SOURCES_MAX = 1 + STEM_COUNT;
 static_assert(STEM_COUNT <= STEM_STREAM_COUNT);
 
 // Everything of the song playing that only the worker thread touches.
 struct WorkerState {
   TrackDecoder decoders[TRACK_COUNT];
-  BandSource band[BAND_SOURCES_MAX];
+  TrackDecoder band[BAND_SOURCES_MAX];  // song.ogg or a stem each, decoded into band_tracks
   int32_t band_count;         // sources of track 2 when it is summed; 0 when it is one file
   int32_t stems_open;         // stems among them, on the stem slots in order
   int16_t mix_chunk[MIX_CHUNK];
@@ -79,7 +74,7 @@ struct WorkerState {
   int32_t preroll;            // values of silence still to send before the tracks
   int32_t tracks_left;        // values the tracks may still give: unbounded (INT_MAX) until one ends
   uint8_t scratch[DECODE_READ_BYTES];
-  int32_t band_sum[TRACK_PCM_SAMPLES];  // gather_band's sums before clamping
+  int32_t band_sum[TRACK_PCM_SAMPLES];  // sum_band's sums before clamping
   SDL_Event event;            // the worker's own event polls
 };
 WorkerState worker;
@@ -172,7 +167,7 @@ void close_decoders() {
     d.open = 0;
   }
   for (int32_t i = 0; i < worker.band_count; ++i) {
-    TrackDecoder& d = worker.band[i].decoder;
+    TrackDecoder& d = worker.band[i];
     if (d.open) ov_clear(&d.file);
     d.open = 0;
   }
@@ -220,35 +215,11 @@ void decode_into(TrackDecoder& d, SongTrack& t) {
 
 void decode_track(int32_t track) { decode_into(worker.decoders[track], song_tracks[track]); }
 
-// Moves what every band source holds into track 2, summed and clamped to 16 bits. Track 2 ends
-// with the first source that ends, once all of that source is in it.
-void gather_band() {
-  SongTrack& out = song_tracks[1];
-  int32_t n = TRACK_PCM_SAMPLES - out.fill;
-  for (int32_t i = 0; i < worker.band_count; ++i) n = std::min(n, worker.band[i].decoded.fill);
-  int32_t* sum = worker.band_sum;
-  std::fill(sum, sum + n, 0);
-  for (int32_t i = 0; i < worker.band_count; ++i) {
-    SongTrack& t = worker.band[i].decoded;
-    for (int32_t k = 0; k < n; ++k) sum[k] += t.pcm[k];
-    t.fill -= n;
-    std::memmove(t.pcm, t.pcm + n, static_cast<size_t>(t.fill) * sizeof(int16_t));
-    if (t.ended && t.fill == 0) out.ended = 1;
-  }
-  for (int32_t k = 0; k < n; ++k) out.pcm[out.fill + k] = static_cast<int16_t>(std::clamp(sum[k], -32768, 32767));
-  out.fill += n;
-}
-
 // Tops up the band source that holds least, then gathers what all of them hold into track 2.
 void refill_band() {
-  BandSource* lowest = nullptr;
-  for (int32_t i = 0; i < worker.band_count; ++i) {
-    BandSource& b = worker.band[i];
-    if (!b.decoded.ended && b.decoded.fill < TRACK_LOW_WATER && (!lowest || b.decoded.fill < lowest->decoded.fill))
-      lowest = &b;
-  }
-  if (lowest) decode_into(lowest->decoder, lowest->decoded);
-  gather_band();
+  const int32_t lowest = band_source_to_read(band_tracks, worker.band_count);
+  if (lowest >= 0) decode_into(worker.band[lowest], band_tracks[lowest]);
+  sum_band(band_tracks, worker.band_count, song_tracks[1], worker.band_sum);
 }
 
 // Tops up one track: decoded from its file, or silence for a third track without a file or one
@@ -453,14 +424,14 @@ void open_stem(const char* name) {
     case TRACK_SHORT: report_stem(name, "truncated file"); return;
     case TRACK_LOADED: break;
   }
-  BandSource& b = worker.band[worker.band_count];
-  if (!open_slot_decoder(b.decoder, slot)) {
+  TrackDecoder& d = worker.band[worker.band_count];
+  if (!open_slot_decoder(d, slot)) {
     report_stem(name, "ov_open fail");
     return;
   }
-  if (b.decoder.channels != 1 && b.decoder.channels != 2) {
-    ov_clear(&b.decoder.file);
-    b.decoder.open = 0;
+  if (d.channels != 1 && d.channels != 2) {
+    ov_clear(&d.file);
+    d.open = 0;
     report_stem(name, "not mono or stereo");
     return;
   }
@@ -481,7 +452,7 @@ BandOpen open_band() {
   if (!stems) return BAND_ONE_FILE;
   if (song_file_exists("song.ogg")) {
     if (!load_required_track(1, "song.ogg", nullptr)) return BAND_FAILED;
-    if (!open_slot_decoder(worker.band[0].decoder, TRACK_STREAM_SLOT[1])) {
+    if (!open_slot_decoder(worker.band[0], TRACK_STREAM_SLOT[1])) {
       report_track(1, "ov_open fail");
       return BAND_FAILED;
     }
@@ -538,7 +509,7 @@ void run_song() {
     t.fill = 0;
     t.ended = 0;
   }
-  for (int32_t i = 0; i < worker.band_count; ++i) worker.band[i].decoded = {};
+  for (int32_t i = 0; i < worker.band_count; ++i) band_tracks[i] = {};
   band_sources = worker.band_count;
   worker.preroll = worker.decoders[0].rate * PREROLL_SECONDS_VALUES;
   worker.tracks_left = INT_MAX;

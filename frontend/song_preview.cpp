@@ -1,4 +1,5 @@
-// The preview: two tracks decoded just ahead of the device, mixed by the volume dividers.
+// The preview: two tracks decoded just ahead of the device, mixed by the volume dividers; the
+// second is the band's stems summed with song.ogg when the folder has stems.
 #include "frontend/song_preview.h"
 
 #include <SDL/SDL.h>
@@ -10,6 +11,7 @@
 #include "audio/audio_device.h"
 #include "audio/mixer.h"
 #include "audio/stream_callbacks.h"
+#include "chart/band_sources.h"
 #include "chart/song_worker.h"
 #include "core/file_reading.h"
 
@@ -28,9 +30,12 @@ struct PreviewDecoder {
 };
 
 // Decoders and buffers of the one preview that runs at a time; main thread only. The decoded
-// audio goes into the worker's track buffers, which are free between songs.
+// audio goes into the worker's track and band buffers, which are free between songs.
 struct Preview {
   PreviewDecoder decoders[PREVIEW_TRACKS];
+  PreviewDecoder band[BAND_SOURCES_MAX];  // song.ogg and the stems summed into track 2
+  int32_t band_count;                     // 0: track 2 is one file
+  int32_t band_sum[TRACK_PCM_SAMPLES];
   int16_t mix[MIX_CHUNK];
   int16_t silence[MIX_CHUNK];  // the third track of the mix, which the preview has not
   uint8_t scratch[DECODE_READ_BYTES];
@@ -52,9 +57,13 @@ void close_file(std::FILE* file) {
   if (file) std::fclose(file);
 }
 
-// The decoder takes the file over; a refused file stays with the caller.
+// The decoder takes the file over; a refused file is closed here (for a rate out of range, by the
+// decoder's clear).
 bool open_decoder(PreviewDecoder& decoder, std::FILE* file) {
-  if (ov_open_callbacks(file, &decoder.file, nullptr, 0, stream_callbacks) < 0) return false;
+  if (ov_open_callbacks(file, &decoder.file, nullptr, 0, stream_callbacks) < 0) {
+    std::fclose(file);  // a failed open leaves the file to its caller
+    return false;
+  }
   const vorbis_info* info = ov_info(&decoder.file, -1);
   if (!info || info->rate < TRACK_RATE_MIN || info->rate > TRACK_RATE_MAX) {
     ov_clear(&decoder.file);  // closes the file
@@ -72,38 +81,90 @@ void report_failure(SongSelect& screen, const char* text) {
   std::fflush(stdout);
 }
 
-// Opens both tracks' decoders; false (both files closed, the failure reported) when one fails.
-bool open_tracks(SongSelect& screen, const char* folder) {
-  std::FILE* first = open_track(folder, "guitar.ogg", "song.ogg");
+// Opens track 2's decoder as the tracks table gives it; false (the failure reported) when it fails.
+bool open_second_track(SongSelect& screen, const char* folder) {
   std::FILE* second = open_track(folder, "song.ogg", "guitar.ogg");
-  const char* failure = nullptr;
-  if (!first) {
-    failure = "Track #1: open fail";
-  } else if (!second) {
-    failure = "Track #2: open fail";
-  } else if (!open_decoder(preview.decoders[0], first)) {
-    failure = "Track #1: ov_open fail";
-  } else {
-    first = nullptr;  // the decoder owns it now
-    if (!open_decoder(preview.decoders[1], second)) {
-      ov_clear(&preview.decoders[0].file);
-      failure = "Track #2: ov_open fail";
-    } else {
-      return true;
-    }
+  if (!second) {
+    report_failure(screen, "Track #2: open fail");
+    return false;
   }
-  close_file(first);
-  close_file(second);
-  report_failure(screen, failure);
+  if (!open_decoder(preview.decoders[1], second)) {
+    report_failure(screen, "Track #2: ov_open fail");
+    return false;
+  }
+  return true;
+}
+
+bool has_stems(const char* folder) {
+  for (const char* name : STEM_FILES) {
+    std::FILE* file = open_song_file(folder, name);
+    close_file(file);
+    if (file) return true;
+  }
   return false;
 }
 
-// Decodes one read of a track into its buffer; sets the track's end flag at its end.
-void decode_track(int32_t track) {
-  SongTrack& t = song_tracks[track];
+enum SourceOpen { SOURCE_MISSING, SOURCE_ADDED, SOURCE_REFUSED, SOURCE_NOT_STEREO };
+
+// Adds the file to the band when it opens as a mono or stereo track.
+SourceOpen add_band_source(const char* folder, const char* name) {
+  std::FILE* file = open_song_file(folder, name);
+  if (!file) return SOURCE_MISSING;
+  PreviewDecoder& decoder = preview.band[preview.band_count];
+  if (!open_decoder(decoder, file)) return SOURCE_REFUSED;
+  if (decoder.channels != 1 && decoder.channels != 2) {
+    ov_clear(&decoder.file);
+    return SOURCE_NOT_STEREO;
+  }
+  ++preview.band_count;
+  return SOURCE_ADDED;
+}
+
+// With stems beside it, track 2 is song.ogg (when present) and every stem that opens, summed; a
+// stem that does not open is left out with its line. False when song.ogg is there but does not
+// open.
+bool open_band(SongSelect& screen, const char* folder) {
+  preview.band_count = 0;
+  if (!has_stems(folder)) return true;
+  if (add_band_source(folder, "song.ogg") > SOURCE_ADDED) {
+    report_failure(screen, "Track #2: ov_open fail");
+    return false;
+  }
+  for (const char* name : STEM_FILES) {
+    const SourceOpen opened = add_band_source(folder, name);
+    if (opened <= SOURCE_ADDED) continue;
+    char line[64];
+    std::snprintf(line, sizeof line, "Stem %s: %s", name, opened == SOURCE_REFUSED ? "ov_open fail" : "not mono or stereo");
+    report_failure(screen, line);
+  }
+  return true;
+}
+
+void close_band() {
+  for (int32_t i = 0; i < preview.band_count; ++i) ov_clear(&preview.band[i].file);
+  preview.band_count = 0;
+}
+
+// Opens both tracks' decoders; false (every file closed, the failure reported) when one fails.
+bool open_tracks(SongSelect& screen, const char* folder) {
+  std::FILE* first = open_track(folder, "guitar.ogg", "song.ogg");
+  if (!first) {
+    report_failure(screen, "Track #1: open fail");
+    return false;
+  }
+  if (!open_decoder(preview.decoders[0], first)) {
+    report_failure(screen, "Track #1: ov_open fail");
+    return false;
+  }
+  if (open_band(screen, folder) && (preview.band_count > 0 || open_second_track(screen, folder))) return true;
+  ov_clear(&preview.decoders[0].file);
+  return false;
+}
+
+// Decodes one read of the decoder into t; sets t's end flag at its end.
+void decode_into(PreviewDecoder& decoder, SongTrack& t) {
   int bitstream = 0;
-  long got = ov_read(&preview.decoders[track].file, reinterpret_cast<char*>(preview.scratch),
-                     DECODE_READ_BYTES, &bitstream);
+  long got = ov_read(&decoder.file, reinterpret_cast<char*>(preview.scratch), DECODE_READ_BYTES, &bitstream);
   if (got == OV_HOLE) return;  // a gap in the data: decoding resumes after it
   if (got <= 0) {
     t.ended = 1;
@@ -111,16 +172,27 @@ void decode_track(int32_t track) {
   }
   t.fill += convert_to_stereo(t.pcm + t.fill, preview.scratch,
                               static_cast<int32_t>(got < DECODE_READ_BYTES ? got : DECODE_READ_BYTES),
-                              preview.decoders[track].channels);
+                              decoder.channels);
+}
+
+// One read for track 2: from its file, or from the band source that holds least, then what all
+// of them hold summed into it.
+void decode_second_track() {
+  if (preview.band_count == 0) return decode_into(preview.decoders[1], song_tracks[1]);
+  const int32_t source = band_source_to_read(band_tracks, preview.band_count);
+  if (source >= 0) decode_into(preview.band[source], band_tracks[source]);
+  sum_band(band_tracks, preview.band_count, song_tracks[1], preview.band_sum);
 }
 
 // Track 1 is kept full first, then track 2. Returns whether it decoded.
 bool decode_step() {
-  for (int32_t track = 0; track < PREVIEW_TRACKS; ++track) {
-    if (song_tracks[track].fill < TRACK_LOW_WATER) {
-      decode_track(track);
-      return true;
-    }
+  if (song_tracks[0].fill < TRACK_LOW_WATER) {
+    decode_into(preview.decoders[0], song_tracks[0]);
+    return true;
+  }
+  if (song_tracks[1].fill < TRACK_LOW_WATER) {
+    decode_second_track();
+    return true;
   }
   return false;
 }
@@ -161,7 +233,12 @@ void run_song_preview(SongSelect& screen) {
   const char* folder = song_select_folder(screen);
   if (!open_tracks(screen, folder)) return;
   const int32_t start_ms = song_select_preview_start(screen);
-  for (PreviewDecoder& decoder : preview.decoders) ov_time_seek(&decoder.file, start_ms);
+  ov_time_seek(&preview.decoders[0].file, start_ms);
+  if (preview.band_count == 0) ov_time_seek(&preview.decoders[1].file, start_ms);
+  for (int32_t i = 0; i < preview.band_count; ++i) {
+    ov_time_seek(&preview.band[i].file, start_ms);
+    band_tracks[i] = {};
+  }
   const int32_t rate = static_cast<int32_t>(ov_info(&preview.decoders[0].file, -1)->rate);
   // Opening below 44100 Hz halves the device buffer; each preview starts from the same one.
   const int32_t buffer_samples = audio_buffer_samples.load();
@@ -171,7 +248,9 @@ void run_song_preview(SongSelect& screen) {
     song_tracks[track].ended = 0;
   }
   play(screen);
-  for (PreviewDecoder& decoder : preview.decoders) ov_clear(&decoder.file);
+  ov_clear(&preview.decoders[0].file);
+  if (preview.band_count == 0) ov_clear(&preview.decoders[1].file);
+  close_band();
   close_audio();
   audio_buffer_samples = buffer_samples;
 }

@@ -13,6 +13,7 @@
 #include "library/save_files.h"
 #include "library/song_library.h"
 #include "tests/chart/midi_writer.h"
+#include "tests/chart/worker/worker_harness.h"
 #include "tests/input/scripted_input_source.h"
 #include "tests/render/draw/recording_renderer.h"
 #include "tests/support/screen_steps.h"
@@ -170,6 +171,93 @@ TEST_F(SongSelection, SongIniDifficultyMarksAndPreviewStart) {
   EXPECT_EQ(song_select_preview_start(screen), PREVIEW_START_MS);
   session.selected_song = 1;
   EXPECT_EQ(song_select_preview_start(screen), 1234);
+}
+
+// The track from ms on as the preview decodes it, made stereo.
+std::vector<int16_t> decode_stereo_from(const std::string& ogg, int32_t ms) {
+  std::vector<int16_t> out;
+  FILE* f = std::fopen(ogg.c_str(), "rb");
+  OggVorbis_File vf;
+  if (!f || ov_open(f, &vf, nullptr, 0) < 0) {
+    if (f) std::fclose(f);
+    return out;
+  }
+  ov_time_seek(&vf, ms);
+  const int channels = ov_info(&vf, -1)->channels;
+  char scratch[DECODE_READ_BYTES];
+  int16_t stereo[DECODE_READ_BYTES];
+  int bitstream = 0;
+  for (long got; (got = ov_read(&vf, scratch, sizeof scratch, &bitstream)) != 0;) {
+    if (got < 0) continue;
+    const int32_t n = convert_to_stereo(stereo, reinterpret_cast<uint8_t*>(scratch), static_cast<int32_t>(got), channels);
+    out.insert(out.end(), stereo, stereo + n);
+  }
+  ov_clear(&vf);
+  return out;
+}
+
+// A folder with the band's stems: the preview plays guitar.ogg over song.ogg (when there) and
+// every stem that opens, summed with saturation, from the preview start on, as the song does; a
+// stem that does not open is left out with its line.
+TEST_F(SongSelection, PreviewPlaysTheStemsSummedWithTheSong) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<const char*, Tone>> band;  // song.ogg and stems, besides guitar.ogg
+    const char* broken_stem;                         // bytes that are no Ogg stream, or null
+    const char* printed;
+  };
+  const Tone guitar{440, 0.3, 1.6};
+  const Case cases[] = {
+      {"song_and_stems", {{"song.ogg", {660, 0.3, 1.6}}, {"drums.ogg", {110, 0.7, 1.6}}, {"bass.ogg", {82.5, 0.6, 1.6, 44100, 1}}},
+       "keys.ogg", "Stem keys.ogg: ov_open fail\n"},
+      {"stems_only", {{"drums_1.ogg", {110, 0.7, 1.6}}, {"crowd.ogg", {550, 0.35, 1.2}}}, nullptr, ""},
+  };
+  constexpr int32_t START_MS = 400;
+  TempFolder dir;
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIODELAY", "5", 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string folder = dir.folder() + c.name + "/";
+    std::filesystem::create_directory(folder);
+    ASSERT_TRUE(encode_tone(folder + "guitar.ogg", guitar)) << "oggenc (vorbis-tools) is needed";
+    std::vector<std::vector<int16_t>> band;
+    for (const auto& [name, tone] : c.band) {
+      ASSERT_TRUE(encode_tone(folder + name, tone));
+      band.push_back(decode_stereo_from(folder + name, START_MS));
+    }
+    if (c.broken_stem) write_bytes(folder + c.broken_stem, std::vector<uint8_t>{'O', 'g', 'g', 'S', 0, 0});
+    put_song(0, c.name, "", folder);
+    song_table[0].keys.preview_start_ms = START_MS;
+    song_count = 1;
+    const std::string output = dir.folder() + c.name + ".raw";
+    setenv("SDL_DISKAUDIOFILE", output.c_str(), 1);
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_AUDIO), 0) << SDL_GetError();
+    audio_buffer_samples = DEVICE_BUFFER;
+    SongSelect screen;
+    song_select_enter(screen);
+    testing::internal::CaptureStdout();
+    run_song_preview(screen);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.printed);
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+
+    const std::vector<int16_t> lead = decode_stereo_from(folder + "guitar.ogg", START_MS);
+    size_t n = lead.size();
+    for (const auto& t : band) n = std::min(n, t.size());
+    std::vector<int16_t> expected(n);
+    for (size_t i = 0; i < n; ++i) {
+      int32_t sum = 0;
+      for (const auto& t : band) sum += t[i];
+      expected[i] = clamp16((lead[i] >> 1) + (clamp16(sum) >> 1));  // both dividers halve
+    }
+    const Playback played = read_playback(output, DEVICE_BUFFER);
+    const size_t start = first_sound(expected);
+    // The preview stops once a track has ended, with up to a track buffer and a chunk unplayed.
+    ASSERT_GE(played.music.size() + TRACK_PCM_SAMPLES + MIX_CHUNK, n - start);
+    ASSERT_LE(played.music.size(), n - start);
+    for (size_t i = 0; i < played.music.size(); ++i)
+      ASSERT_EQ(played.music[i], expected[start + i]) << "first difference at value " << i;
+  }
 }
 
 TEST_F(SongSelection, HeldMoveRepeatsAfter25FramesThenEvery5AndStopsAtTheEnds) {
