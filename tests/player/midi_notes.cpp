@@ -3,6 +3,9 @@
 #include "tests/player/midi_notes.h"
 
 #include <array>
+#include <cctype>
+#include <string>
+#include <utility>
 #include <limits>
 
 #include "tests/support/temp_folder.h"
@@ -43,25 +46,94 @@ class Reader {
     const int declared_tracks = static_cast<int>(big_endian(&b_[10], 2));
     division_ = static_cast<uint16_t>(big_endian(&b_[12], 2));
     if (division_ == 0) division_ = DEFAULT_DIVISION;
+    std::vector<Track> chunks;
     size_t pos = 8 + static_cast<size_t>(header_length);
-    for (int k = 0; k < declared_tracks && k < MIDI_TRACKS_READ; ++k) {
+    for (int k = 0; k < declared_tracks; ++k) {
       if (pos + 8 > b_.size() || big_endian(&b_[pos], 4) != 0x4D54726B) break;  // "MTrk"
       const size_t length = big_endian(&b_[pos + 4], 4);
-      Track& t = tracks_[k];
+      Track t;
       t.pos = pos + 8;
       t.end = std::min(b_.size(), t.pos + length);
-      t.state = read_track(k) ? NEEDS_DELTA : FINISHED;
       t.start_ms.fill(-1);
+      chunks.push_back(t);
       pos = t.pos + length;
-      ++out.track_count;
     }
+    choose_tracks(chunks);
     out.read = true;
     merge(out.notes);
     return out;
   }
 
  private:
-  bool read_track(int k) const { return (mask_ >> k) & 1; }
+  // By position: the first three chunks, read as parts 0, 1, 2. When a chunk names an
+  // instrument: the tempo map from the first chunk (its notes only when it carries the lead's or
+  // the rhythm part's name), the lead from the first "PART GUITAR" (else "T1 GEMS"), the rhythm
+  // part from the first "PART RHYTHM" (else "PART BASS").
+  void choose_tracks(const std::vector<Track>& chunks) {
+    std::array<int, 5> first_named;
+    first_named.fill(-1);
+    bool named = false;
+    for (size_t k = 0; k < chunks.size(); ++k) {
+      const int instrument = instrument_of(track_name(chunks[k]));
+      named |= instrument >= 0;
+      if (instrument >= 0 && first_named[instrument] < 0) first_named[instrument] = static_cast<int>(k);
+    }
+    if (!named) {
+      for (int slot = 0; slot < MIDI_TRACKS_READ && slot < static_cast<int>(chunks.size()); ++slot) {
+        tracks_[slot] = chunks[slot];
+        part_[slot] = slot;
+      }
+      return;
+    }
+    tracks_[0] = chunks[0];
+    const int lead = first_named[0] >= 0 ? first_named[0] : first_named[1];
+    const int rhythm = first_named[2] >= 0 ? first_named[2] : first_named[3];
+    for (const auto& [part, chunk] : {std::pair{1, lead}, std::pair{2, rhythm}}) {
+      if (chunk == 0) part_[0] = part;
+      if (chunk <= 0) continue;
+      tracks_[part] = chunks[chunk];
+      part_[part] = part;
+    }
+  }
+
+  // The chunk's first track name, or "" without one.
+  std::string track_name(Track t) {
+    uint8_t running = 0;
+    for (;;) {
+      uint32_t delta, length;
+      uint8_t status, type;
+      if (!vlq(t, delta) || !byte(t, status)) return "";
+      if (status == 0xFF) {
+        if (!byte(t, type) || !vlq(t, length)) return "";
+        if (type == 0x03) return std::string(b_.begin() + t.pos, b_.begin() + std::min(t.end, t.pos + length));
+        skip(t, length);
+      } else if (status == 0xF0 || status == 0xF7) {
+        if (!vlq(t, length)) return "";
+        skip(t, length);
+      } else if (status < 0xF0) {
+        if (status < 0x80) --t.pos, status = running;
+        else running = status;
+        skip(t, (status & 0xE0) == 0xC0 ? 1 : 2);
+      }
+      if (t.pos >= t.end) return "";
+    }
+  }
+
+  // 0 PART GUITAR, 1 T1 GEMS, 2 PART RHYTHM, 3 PART BASS, 4 another "PART " name, -1 no instrument.
+  // Case is ignored, and so are trailing spaces and NUL bytes.
+  static int instrument_of(std::string name) {
+    while (!name.empty() && (name.back() == ' ' || name.back() == '\0')) name.pop_back();
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const char* const parts[] = {"PART GUITAR", "T1 GEMS", "PART RHYTHM", "PART BASS"};
+    for (int i = 0; i < 4; ++i)
+      if (name == parts[i]) return i;
+    return name.rfind("PART ", 0) == 0 ? 4 : -1;
+  }
+
+  // The slot's notes count when its part is asked for; the first chunk is merged regardless, for
+  // the tempo map every part is timed by.
+  bool read_notes(int slot) const { return part_[slot] >= 0 && ((mask_ >> part_[slot]) & 1); }
+  bool merged(int slot) const { return slot == 0 || read_notes(slot); }
 
   bool byte(Track& t, uint8_t& out) {
     if (t.pos >= t.end) return false;
@@ -98,6 +170,8 @@ class Reader {
   }
 
   void merge(std::vector<MidiNote>& notes) {
+    for (int slot = 0; slot < MIDI_TRACKS_READ; ++slot)
+      if (tracks_[slot].end > tracks_[slot].pos && merged(slot)) tracks_[slot].state = NEEDS_DELTA;
     for (;;) {
       uint64_t f = std::numeric_limits<uint64_t>::max();
       for (Track& t : tracks_) {
@@ -172,13 +246,13 @@ class Reader {
   }
 
   void note(int k, uint8_t number, bool start, double now_ms, std::vector<MidiNote>& notes) {
-    if (!read_track(k)) return;
+    if (!read_notes(k)) return;
     Track& t = tracks_[k];
     const int32_t now = now_ms > 0 ? static_cast<int32_t>(now_ms) : 0;
     if (start) {
       t.start_ms[number] = now;
     } else if (t.start_ms[number] >= 0) {
-      notes.push_back({k, number, t.start_ms[number], now - t.start_ms[number]});
+      notes.push_back({part_[k], number, t.start_ms[number], now - t.start_ms[number]});
       t.start_ms[number] = -1;
     }
   }
@@ -186,6 +260,7 @@ class Reader {
   std::vector<uint8_t> b_;
   unsigned mask_;
   std::array<Track, MIDI_TRACKS_READ> tracks_;
+  std::array<int, MIDI_TRACKS_READ> part_{-1, -1, -1};  // each slot's notes are read as this part; -1 not at all
   uint16_t division_ = DEFAULT_DIVISION;
   uint32_t tempo_us_ = DEFAULT_TEMPO_US;
   int clocks_per_click_ = DEFAULT_CLOCKS_PER_CLICK;

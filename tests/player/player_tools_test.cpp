@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tests/chart/midi_writer.h"
 #include "tests/player/chart_model.h"
@@ -73,6 +75,80 @@ TEST(PlayerMidi, TimesFollowTempoAndMetronomeAndSustainsNeedTwoRows) {
   EXPECT_EQ(chart.heads[0].sustain_end[0], -1);
   EXPECT_EQ(chart.heads[1].row, 75);
   EXPECT_EQ(chart.heads[1].sustain_end[1], 77);
+}
+
+// Chart notes (on a difficulty's five frets) of one part as (number, start) pairs, in the order read.
+std::vector<std::pair<int, int32_t>> part_notes(const MidiNotes& notes, int part) {
+  std::vector<std::pair<int, int32_t>> out;
+  for (const MidiNote& n : notes.notes)
+    if (n.track == part && n.number >= 60 && n.number < 101 && (n.number - 60) % 12 < FRETS)
+      out.push_back({n.number, n.start_ms});
+  return out;
+}
+
+// Files that name their instruments are read by name, as the game reads them: the lead from
+// PART GUITAR (else T1 GEMS), the rhythm part from PART RHYTHM (else PART BASS), the first track
+// for the tempo map only unless it carries one of those names; drum, event and other tracks
+// are not read, though their notes lie on the EXPERT range.
+TEST(PlayerMidi, NamedTracksAreReadByTheirNames) {
+  constexpr uint16_t DIVISION = 480;  // 500 ms per quarter: 480 ticks = 500 ms
+  auto track = [](const std::string& name, uint8_t note, uint32_t tick) {
+    MidiEvents t;
+    if (!name.empty()) put_track_name(t, 0, name);
+    put_note(t, tick, note, 120);
+    return t;
+  };
+  MidiEvents tempo;
+  put_tempo(tempo, 0, 250000);  // 250 ms per quarter: tick 480 is 250 ms
+  struct Case {
+    const char* name;
+    std::vector<MidiEvents> tracks;
+    std::vector<std::pair<int, int32_t>> lead, rhythm;  // (note, ms)
+  };
+  const Case cases[] = {
+      {"rhythm before lead, drums and events between",
+       {tempo, track("PART RHYTHM", 97, 480), track("PART DRUMS", 96, 480), track("EVENTS", 99, 960),
+        track("PART GUITAR", 98, 960)},
+       {{98, 500}},
+       {{97, 250}}},
+      {"T1 GEMS and PART BASS, other case and trailing spaces",
+       {tempo, track("part bass  ", 97, 480), track("T1 Gems", 98, 960)},
+       {{98, 500}},
+       {{97, 250}}},
+      {"the lead's name on the tempo track",
+       {[&] {
+          MidiEvents t = tempo;
+          put_track_name(t, 0, "PART GUITAR");
+          put_note(t, 480, 100, 120);
+          return t;
+        }(),
+        track("PART DRUMS", 96, 480), track("", 99, 480)},
+       {{100, 250}},
+       {}},
+  };
+  TempFolder folder;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(write_bytes(folder.file("notes.mid"), midi_file(DIVISION, c.tracks)));
+    EXPECT_EQ(part_notes(read_midi_notes(folder.file("notes.mid"), 0x3), 1), c.lead);
+    const MidiNotes rhythm = read_midi_notes(folder.file("notes.mid"), 0x5);
+    EXPECT_EQ(part_notes(rhythm, 2), c.rhythm);
+    EXPECT_TRUE(part_notes(rhythm, 0).empty()) << "the tempo track's notes are read by position only";
+  }
+}
+
+// The band-split demo song is the shuffle with its tracks named and reordered: the player reads
+// the same notes of each part from both.
+TEST(PlayerMidi, BandSplitDemoSongReadsAsTheShuffle) {
+  const fs::path songs = fs::path(STRUMDECK_BINARY_DIR) / "songs";
+  if (!fs::exists(songs / "named_tracks_shuffle")) GTEST_SKIP() << "no demo songs in " << songs;
+  for (unsigned mask : {0x3u, 0x5u, 0x7u}) {
+    const MidiNotes named = read_midi_notes((songs / "named_tracks_shuffle" / "notes.mid").string(), mask);
+    const MidiNotes by_position = read_midi_notes((songs / "open_road_shuffle" / "notes.mid").string(), mask);
+    ASSERT_FALSE(by_position.notes.empty());
+    for (int part = 0; part < MIDI_TRACKS_READ; ++part)
+      EXPECT_EQ(part_notes(named, part), part_notes(by_position, part)) << "mask " << mask << ", part " << part;
+  }
 }
 
 void song(const fs::path& folder, const std::string& name) {
