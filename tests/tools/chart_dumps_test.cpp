@@ -16,6 +16,7 @@
 #include "chart/midi_reader.h"
 #include "core/game_state.h"
 #include "tests/chart/chart_test_support.h"
+#include "tests/support/named_tracks_layout.h"
 
 namespace {
 
@@ -184,6 +185,26 @@ TEST(ChartDumps, FixtureSongWithNamedTracksReadsAsItDid) {
   EXPECT_EQ(dump_digest(made.string()), dump_digest(paths.front()));
   std::error_code ignored;
   fs::remove(made, ignored);
+}
+
+// A fixture song's chart made over as other games lay theirs out: the tempo map alone in the
+// first track, a drum track (on the EXPERT and EASY ranges) and a text track, then its notes
+// as "PART GUITAR". It reads as the fixture does, every part and style.
+TEST(ChartDumps, FixtureSongMadeOverByNameReadsAsItDid) {
+  const fs::path fixture = STRUMDECK_SOURCE_DIR "/../shared/fixtures/songs/pack-muldjord/chaos_god/notes.mid";
+  if (!fs::exists(fixture)) GTEST_SKIP() << "fixture songs not present";
+  std::ifstream in(fixture, std::ios::binary);
+  const std::vector<uint8_t> file{std::istreambuf_iterator<char>(in), {}};
+  const std::vector<uint8_t> made = named_tracks_layout(file, {});
+  ASSERT_FALSE(made.empty());
+  const fs::path written = fs::temp_directory_path() / ("strumdeck-made-over-" + std::to_string(getpid()) + ".mid");
+  {
+    std::ofstream write(written, std::ios::binary);
+    write.write(reinterpret_cast<const char*>(made.data()), std::streamsize(made.size()));
+  }
+  EXPECT_EQ(dump_digest(written.string()), dump_digest(fixture.string()));
+  std::error_code ignored;
+  fs::remove(written, ignored);
 }
 
 }  // namespace
