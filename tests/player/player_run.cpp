@@ -44,6 +44,7 @@ constexpr double JUST_GROWN_MS = 5;           // a capture only this soon after 
 constexpr int POLL_MS = 2;
 constexpr int SCORE_ENTRY_COUNT = 128, SCORE_ENTRY_SIZE = 428, SCORE_TEXT = 32;
 constexpr int SCORE_HALL_OFFSET = 68, HALL_DIFFICULTY_SIZE = 72, HALL_STARS_SIZE = 24, HALL_MIN_STARS = 3;
+constexpr int HALL_PLACES = 3;  // of 8 bytes each: score, then the name
 
 void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
@@ -61,9 +62,10 @@ std::string fixed_text(const std::vector<uint8_t>& b, size_t at, size_t size) {
 }  // namespace
 
 Lane::Lane(std::string program, std::vector<fs::path> songs, std::string artefacts, bool training_device,
-           bool sound_server)
+           bool sound_server, bool effects_silent)
     : program_(std::move(program)), songs_(std::move(songs)), artefacts_(std::move(artefacts)),
-      counters_file_(artefacts_ + "/play_counters.txt"), training_device_(training_device), sound_server_(sound_server) {}
+      counters_file_(artefacts_ + "/play_counters.txt"), training_device_(training_device), sound_server_(sound_server),
+      effects_silent_(effects_silent || sound_server) {}
 
 Lane::~Lane() {
   // Asked to end, the program saves and writes its play counters (ticks lost, underruns).
@@ -190,7 +192,7 @@ bool Lane::start_game() {
 }
 
 bool Lane::restart_with_effects_silent() {
-  if (!sound_server_ || !ready_) return ready_;
+  if (!effects_silent_ || !ready_) return ready_;
   ready_ = false;
   if (game_.running()) kill(game_.pid(), SIGTERM);
   if (game_.wait_exit(10000) != 0) return fail("the game did not end to save its settings"), false;
@@ -289,11 +291,11 @@ bool Lane::route_to_song(const RunSpec& run, SongClock& clock) {
   const bool instrument = fs::exists(run.song / "rhythm.ogg");
   if (!press(XK_Return, instrument ? instrument_list(0) : difficulty_list(0), "song_chosen")) return false;
   if (instrument) {
-    const int choice = run.players == Players::COOPERATIVE ? 1 : 0;
+    const int choice = run.players == Players::COOPERATIVE || run.rhythm ? 1 : 0;
     if (choice == 1 && !press(XK_Down, instrument_list(1), "instrument_1")) return false;
     if (!press(XK_Return, difficulty_list(0), "difficulty_list")) return false;
   }
-  const int row = difficulty_row(mask, 0, run.difficulty);
+  const int row = difficulty_row(mask, run.rhythm ? 1 : 0, run.difficulty);
   if (row < 0) return fail("the song has no chart of the difficulty"), false;
   for (int r = 1; r <= row; ++r)
     if (!press(XK_Down, difficulty_list(r), "difficulty_" + std::to_string(r))) return false;
@@ -425,8 +427,11 @@ void Lane::read_scores_file(const RunSpec& run, RunResult& r) {
     if (r.stars[0] < HALL_MIN_STARS) return;
     const size_t place = at + SCORE_HALL_OFFSET + HALL_DIFFICULTY_SIZE * run.difficulty +
                          HALL_STARS_SIZE * (r.stars[0] - HALL_MIN_STARS);
-    r.best.score = little_endian(b, place);
-    r.best.name = fixed_text(b, place + 4, 4);
+    for (int p = 0; p < HALL_PLACES; ++p) {
+      const HallPlace saved{little_endian(b, place + 8 * p), fixed_text(b, place + 8 * p + 4, 4)};
+      if (p == 0) r.best = saved;
+      if (saved.name == run.hall_name && r.own.name.empty()) r.own = saved;
+    }
     return;
   }
 }
@@ -451,9 +456,11 @@ RunResult Lane::play_run(const RunSpec& run) {
   fs::create_directories(run_dir_, error);
   // The charts the game builds for the run, in its order: player 1's, then player 2's (a copy
   // of player 1's unless cooperative), each drawing phrases from the one seed.
+  // One player's part: the lead, or the rhythm part, each with the first track's own notes.
   const bool cooperative = run.players == Players::COOPERATIVE;
-  const MidiNotes notes = read_midi_notes((run.song / "notes.mid").string(), cooperative ? 0x7 : 0x3);
-  PartRows rows[2] = {lay_out_part(notes, run.difficulty, 0x3), lay_out_part(notes, run.difficulty, cooperative ? 0x4 : 0x3)};
+  const unsigned part = run.rhythm ? 0x5 : 0x3;
+  const MidiNotes notes = read_midi_notes((run.song / "notes.mid").string(), cooperative ? 0x7 : part);
+  PartRows rows[2] = {lay_out_part(notes, run.difficulty, part), lay_out_part(notes, run.difficulty, cooperative ? 0x4 : part)};
   const int32_t end_row = cooperative ? std::max(rows[0].last_row, rows[1].last_row) : rows[0].last_row;
   const PartChart charts[2] = {build_part(rows[0], end_row, seed_), build_part(rows[1], end_row, seed_)};
   r.phrases = charts[0].phrases;

@@ -25,6 +25,7 @@ struct RunSpec {
   std::filesystem::path song;  // the song's folder inside the lane's songs folder
   Players players = Players::ONE;
   Difficulty difficulty = EXPERT;
+  bool rhythm = false;  // one player on the rhythm part (the song has rhythm.ogg)
   bool training = false;
   Playing playing[2];
   bool watch_meter = false;  // read the needle between key actions
@@ -55,6 +56,7 @@ struct RunResult {
   bool scores_changed = false;  // since the song started
   bool hall_entry = false;      // the song has an entry
   HallPlace best;           // place 1 of the run's difficulty and stars
+  HallPlace own;            // the first of its places under the run's hall name
   // From the game's play counters: its 20 ms ticks lost during the run, -1 when unknown.
   long ticks_lost = -1;
 };
@@ -64,13 +66,16 @@ class Lane {
   // songs: top-level entries linked into the lane's songs folder.
   // training_device: the device opens at Training's rate. sound_server: the game plays through
   // SDL's PulseAudio driver into a private daemon's null sink with its effects silent, and the
-  // player follows the sink's monitor, as one who plays by ear.
+  // player follows the sink's monitor, as one who plays by ear. effects_silent: the game's
+  // effects are silent on the disk driver too, so that its audio file holds the music alone.
   Lane(std::string program, std::vector<std::filesystem::path> songs, std::string artefacts, bool training_device,
-       bool sound_server = false);
+       bool sound_server = false, bool effects_silent = false);
   ~Lane();
 
   const std::string& program() const { return program_; }
   std::filesystem::path songs_folder() const { return work_.path / "songs"; }
+  // The disk driver's audio file: the last song's audio until the next song starts.
+  std::string audio_file() const { return work_.file("audio.raw"); }
 
   // Starts Xvfb and the program. Children die with the thread that starts them, so this runs
   // on a thread that outlives the lane.
@@ -79,8 +84,9 @@ class Lane {
   bool settle();
   // Started, and every run so far came back to the main menu.
   bool ready() const { return ready_; }
-  // A sound server lane, once settled: ends the game, silences its effects in the settings file
-  // it saved, and starts it again (on the thread that launched it, which its child needs).
+  // A sound server or effects-silent lane, once settled: ends the game, silences its effects in
+  // the settings file it saved, and starts it again (on the thread that launched it, which its
+  // child needs).
   bool restart_with_effects_silent();
   // Player 2 onto the keys of PLAYER2_KEYS through the keyboard definition screen.
   bool bind_player2_keys();
@@ -115,6 +121,7 @@ class Lane {
   std::string counters_file_;
   bool training_device_;
   bool sound_server_;
+  bool effects_silent_;
   SoundServer sound_;
   MonitorRecording monitor_;
   bool run_failed_ = false;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -14,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/player/band_loudness.h"
+#include "tests/player/made_over_fixture.h"
 #include "tests/player/player_run.h"
 #include "tests/player/short_songs.h"
 
@@ -94,14 +97,22 @@ void play_checked(Lane& lane, const RunSpec& run, const Checks& checks) {
   }
 }
 
+// How a suite's lanes start: the device's rate, the sound server, the effects and the songs.
+struct LaneSetup {
+  bool training = false;
+  bool sound_server = false;
+  bool effects_silent = false;
+  std::vector<fs::path> songs;
+  std::string kind;  // names the suite's artefact folders
+};
+
 // One lane per program, run side by side.
 class Lanes {
  public:
-  Lanes(bool training, bool sound_server) {
-    const std::string kind = training ? "_training" : sound_server ? "_sound_server" : "";
+  explicit Lanes(const LaneSetup& setup) {
     for (int i = 0; i < 2; ++i)
-      lanes_[i] = std::make_unique<Lane>(PROGRAMS[i], lane_songs(), std::string(PLAYER_OUTPUT_DIR) + "/" + PROGRAMS[i] + kind,
-                                         training, sound_server);
+      lanes_[i] = std::make_unique<Lane>(PROGRAMS[i], setup.songs, std::string(PLAYER_OUTPUT_DIR) + "/" + PROGRAMS[i] + setup.kind,
+                                         setup.training, setup.sound_server, setup.effects_silent);
     for (auto& lane : lanes_) lane->launch();
     std::thread first([this] { lanes_[0]->settle(); });
     lanes_[1]->settle();
@@ -128,12 +139,13 @@ class Lanes {
 
 class ScriptedPlayer : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { start_lanes(false); }
-  static void start_lanes(bool training, bool sound_server = false) {
+  static void SetUpTestSuite() { start_lanes({}); }
+  static void start_lanes(LaneSetup setup) {
     if (!fs::exists(DEMO_SONGS / "pack_demo")) GTEST_SKIP() << "no demo songs in " << DEMO_SONGS;
     ASSERT_TRUE(init_x_threads());
     ASSERT_FALSE(short_song_source().empty()) << "the short song could not be written";
-    lanes_ = new Lanes(training, sound_server);
+    if (setup.songs.empty()) setup.songs = lane_songs();
+    lanes_ = new Lanes(setup);
   }
   static void TearDownTestSuite() {
     delete lanes_;
@@ -152,9 +164,10 @@ RunSpec single(const std::string& name, const fs::path& song, Playing playing, c
   return run;
 }
 
-// A perfect EXPERT run: every head struck, the hall of fame entered and saved.
-void check_perfect(Lane& lane, const RunSpec& run) {
-  play_checked(lane, run, [&run](const RunResult& r, RunCheck& c) {
+// A perfect EXPERT run: every head struck, the hall of fame entered and saved; then the run's
+// own checks, if any.
+void check_perfect(Lane& lane, const RunSpec& run, const Checks& more = nullptr) {
+  play_checked(lane, run, [&run, &more](const RunResult& r, RunCheck& c) {
     const Outcome& e = r.expected[0];
     c.is(r.finished, "the run did not come back to the main menu");
     c.is(!r.failed_title, "the results say the song failed");
@@ -167,8 +180,12 @@ void check_perfect(Lane& lane, const RunSpec& run) {
     c.within(r.score[0], shown_score(least), shown_score(least + e.sustain_bound), "the score");
     c.eq(r.hall_score, r.score[0], "the hall of fame's new place");
     c.is(r.hall_entry, "no entry for the song in songs_score.dat");
-    c.eq(r.best.score, r.score[0], "the saved best score");
-    c.is(r.best.name == run.hall_name, "the saved name is \"" + r.best.name + "\", expected \"" + run.hall_name + "\"");
+    // The rhythm part shares the lead's hall of fame: after a lead run of the song its place
+    // may be the second.
+    const HallPlace& saved = run.rhythm ? r.own : r.best;
+    c.eq(saved.score, r.score[0], "the saved best score");
+    c.is(saved.name == run.hall_name, "the saved name is \"" + saved.name + "\", expected \"" + run.hall_name + "\"");
+    if (more) more(r, c);
   });
 }
 
@@ -249,7 +266,7 @@ TEST_F(ScriptedPlayer, TwoPlayersOnOneKeyboardInBattleAndCooperative) {
 
 class ScriptedTraining : public ScriptedPlayer {
  protected:
-  static void SetUpTestSuite() { start_lanes(true); }
+  static void SetUpTestSuite() { start_lanes({.training = true, .songs = {}, .kind = "_training"}); }
 };
 
 // Training runs at 75 %: every note struck on the slowed timing with an empty strum in every
@@ -280,7 +297,7 @@ class ScriptedSoundServer : public ScriptedPlayer {
  protected:
   static void SetUpTestSuite() {
     if (find_on_path("pulseaudio").empty()) GTEST_SKIP() << "no pulseaudio";
-    start_lanes(false, true);
+    start_lanes({.sound_server = true, .songs = {}, .kind = "_sound_server"});
   }
 };
 
@@ -290,6 +307,62 @@ TEST_F(ScriptedSoundServer, PerfectRunByEar) {
   lanes_->both([](Lane& lane) {
     check_perfect(lane, single("perfect_by_ear", lane.songs_folder() / SHORT_SONG_FOLDER, {}, "EAR"));
   });
+}
+
+// Song folders laid out as other games lay them out: the band-split demo song (named tracks,
+// three stems, no song.ogg) and, with the fixtures, one made over by hand from a fixture song
+// (made_over_fixture.h), in lanes whose effects are silent, so that the disk audio file holds
+// the music alone.
+const fs::path MADE_OVER_SONG = fs::path(MADE_OVER_SONGS_DIR) / "chaos_god_named";
+
+class ScriptedBandSplit : public ScriptedPlayer {
+ protected:
+  static void SetUpTestSuite() {
+    LaneSetup setup{.effects_silent = true, .songs = {DEMO_SONGS / "named_tracks_shuffle"}, .kind = "_band_split"};
+    if (have_fixtures()) {
+      const std::string failure = write_made_over_fixture(FIXTURE_PACK / "chaos_god", MADE_OVER_SONG,
+                                                          "Chaos God (Named Tracks)", "Muldjord - www.muldjord.com");
+      ASSERT_EQ(failure, "") << "the made-over fixture song";
+      setup.songs.push_back(MADE_OVER_SONG);
+    }
+    start_lanes(setup);
+  }
+};
+
+// The band in the disk audio file: over the middle half of the song it is as loud as the
+// song's tracks mixed with every stem, and louder than with song.ogg alone by what the stems
+// add. The game mixes integers from the same decoder's values, so the file matches the mix
+// value for value; the 1 % and 10 % leave room for an underrun's buffer of silence (0.05 % of
+// a 20 s window each) and nothing for a stem left out or mixed at another level.
+void check_band(const Lane& lane, const RunSpec& run, RunCheck& c) {
+  const BandLoudness m = measure_band(lane.audio_file(), run.song, run.rhythm, device_for(false));
+  std::printf("%s: %s: music from frame %ld (%ld of 4410 values unlike the mix), %.1f s window RMS: recorded %.0f, "
+              "with the stems %.0f, song.ogg alone %.0f\n",
+              lane.program().c_str(), run.name.c_str(), m.music_start, m.mismatched, m.window_s, m.recorded, m.with_stems,
+              m.song_alone);
+  c.is(m.failure.empty(), "the band was not measured: " + m.failure);
+  if (!m.failure.empty()) return;
+  c.is(m.with_stems > 1.1 * m.song_alone, "the stems add too little to the mix to be measured");
+  c.is(std::abs(m.recorded / m.with_stems - 1) <= 0.01, "the recording is not as loud as the mix with the stems");
+  const double added = (m.recorded - m.song_alone) / (m.with_stems - m.song_alone);
+  c.is(added >= 0.9 && added <= 1.1, "the recording is louder than song.ogg alone by " + std::to_string(added) +
+                                         " times what the stems add");
+}
+
+TEST_F(ScriptedBandSplit, BothPartsPerfectWithTheBandsStems) {
+  lanes_->both([](Lane& lane) {
+    std::vector<std::pair<std::string, fs::path>> songs = {{"band_split", lane.songs_folder() / "named_tracks_shuffle"}};
+    if (have_fixtures()) songs.push_back({"made_over", lane.songs_folder() / MADE_OVER_SONG.filename()});
+    for (const auto& [name, song] : songs) {
+      for (bool rhythm : {false, true}) {
+        if (!lane.ready()) return;
+        RunSpec run = single(name + (rhythm ? "_rhythm" : "_lead"), song, {}, rhythm ? "RHY" : "LED");
+        run.rhythm = rhythm;
+        check_perfect(lane, run, [&lane, &run](const RunResult&, RunCheck& c) { check_band(lane, run, c); });
+      }
+    }
+  });
+  if (!have_fixtures()) std::printf("no fixture songs: the made-over fixture song was left out\n");
 }
 
 }  // namespace
