@@ -1,7 +1,9 @@
 // The made-over fixture song: chart laid out by name, audio decoded, split and encoded by oggenc.
 #include "tests/player/made_over_fixture.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 

@@ -320,14 +320,15 @@ class ScriptedBandSplit : public ScriptedPlayer {
   static void SetUpTestSuite() {
     LaneSetup setup{.effects_silent = true, .songs = {DEMO_SONGS / "named_tracks_shuffle"}, .kind = "_band_split"};
     if (have_fixtures()) {
-      const std::string failure = write_made_over_fixture(FIXTURE_PACK / "chaos_god", MADE_OVER_SONG,
-                                                          "Chaos God (Named Tracks)", "Muldjord - www.muldjord.com");
-      ASSERT_EQ(failure, "") << "the made-over fixture song";
-      setup.songs.push_back(MADE_OVER_SONG);
+      made_over_failure_ = write_made_over_fixture(FIXTURE_PACK / "chaos_god", MADE_OVER_SONG,
+                                                   "Chaos God (Named Tracks)", "Muldjord - www.muldjord.com");
+      if (made_over_failure_.empty()) setup.songs.push_back(MADE_OVER_SONG);
     }
     start_lanes(setup);
   }
+  static std::string made_over_failure_;  // why the made-over song was not written, or ""
 };
+std::string ScriptedBandSplit::made_over_failure_;
 
 // The band in the disk audio file: over the middle half of the song it is as loud as the
 // song's tracks mixed with every stem, and louder than with song.ogg alone by what the stems
@@ -350,9 +351,11 @@ void check_band(const Lane& lane, const RunSpec& run, RunCheck& c) {
 }
 
 TEST_F(ScriptedBandSplit, BothPartsPerfectWithTheBandsStems) {
-  lanes_->both([](Lane& lane) {
+  EXPECT_EQ(made_over_failure_, "") << "the made-over fixture song";
+  const bool made_over = have_fixtures() && made_over_failure_.empty();
+  lanes_->both([made_over](Lane& lane) {
     std::vector<std::pair<std::string, fs::path>> songs = {{"band_split", lane.songs_folder() / "named_tracks_shuffle"}};
-    if (have_fixtures()) songs.push_back({"made_over", lane.songs_folder() / MADE_OVER_SONG.filename()});
+    if (made_over) songs.push_back({"made_over", lane.songs_folder() / MADE_OVER_SONG.filename()});
     for (const auto& [name, song] : songs) {
       for (bool rhythm : {false, true}) {
         if (!lane.ready()) return;
