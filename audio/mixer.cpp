@@ -305,6 +305,16 @@ void register_effect(int32_t index, const int8_t* data, int32_t length) {
   effect_table[index] = {data, length};
 }
 
+int32_t render_effect_frames(int8_t* dst, int32_t max_frames, int32_t effect, int32_t sample_rate, int32_t rate,
+                             int32_t volume_left, int32_t volume_right) {
+  if (effect < 0 || effect >= EFFECT_TABLE_SIZE || sample_rate <= 0 || rate <= 0) return 0;
+  const EffectEntry& e = effect_table[effect];
+  if (!e.data || e.length <= 0) return 0;
+  const int32_t frames = static_cast<int32_t>(std::clamp<int64_t>(int64_t{rate} * e.length / sample_rate, 0, max_frames));
+  render_effect(dst, e, sample_rate, rate, frames, volume_left, volume_right);
+  return frames;
+}
+
 int32_t play_effect(int32_t effect, int32_t sample_rate, int32_t delay_ms, int32_t volume_left,
                     int32_t volume_right, int32_t cache_slot) {
   if (effect < 0 || effect >= EFFECT_TABLE_SIZE || sample_rate <= 0) return -1;

@@ -93,6 +93,11 @@ void register_effect(int32_t index, const int8_t* data, int32_t length);
 // Registers the ten built-in samples at their effect indices (start-up).
 void register_builtin_effects();
 
+// Renders effect as play_effect would for a device at rate (two signed bytes a frame, at the
+// volumes) into dst, at most max_frames of it; returns the frames written, 0 for an empty effect.
+int32_t render_effect_frames(int8_t* dst, int32_t max_frames, int32_t effect, int32_t sample_rate, int32_t rate,
+                             int32_t volume_left, int32_t volume_right);
+
 // Starts effect on the first free voice, resampled from sample_rate to audio_rate, after
 // delay_ms, with volumes 0..32767 per side; cache_slot 0..7 reuses a rendering of the same
 // length, -1 renders afresh. Returns the voice, or -1 when the effect is dropped.

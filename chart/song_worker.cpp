@@ -682,6 +682,7 @@ int32_t prepare_song(const SongChoice& choice) {
   session.rhythm_part = session.two_players ? 0 : (choice.rhythm_part == 1);
   session.speed_quarters = choice.speed_quarters == 3 ? 3 : 4;
   session.difficulty = difficulty;
+  session.chart_delay_ms = choice.chart_delay_ms;
   session.three_key = difficulty == DIFFICULTY_THREE_KEYS;
   std::memset(static_cast<void*>(charts), 0, sizeof charts);
   chart_end_row = 0;

@@ -94,6 +94,7 @@ struct SongChoice {
   int32_t difficulty;      // DIFFICULTY_EASY .. DIFFICULTY_THREE_KEYS
   int32_t speed_quarters;  // 4 normal, 3 Training
   int32_t chart = CHART_OF_LEVEL;  // MIDI_EASY .. MIDI_EXPERT to load, as the selection named it
+  int32_t chart_delay_ms = 0;      // song.ini's delay: how much later the chart runs than the music
 };
 
 // Fills the session and play_song_folder as the song selection does and reads the chart from

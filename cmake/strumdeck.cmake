@@ -17,6 +17,20 @@ add_library(sd_options INTERFACE)
 target_compile_options(sd_options INTERFACE -Wall -Wextra -Wno-unused-parameter)
 target_compile_definitions(sd_options INTERFACE NO_SDL_GLEXT)
 target_include_directories(sd_options INTERFACE ${PROJECT_SOURCE_DIR})
+# Windows: the system headers without their rarely used parts and min/max macros; the C++
+# and thread run-time libraries linked in, so that only SDL.dll goes beside the programs.
+if(WIN32)
+  target_compile_definitions(sd_options INTERFACE WIN32_LEAN_AND_MEAN= NOMINMAX)
+  # <SDL/SDL.h> and <tremor/...> as on Linux: the folder above the one SDL's flags name.
+  target_include_directories(sd_options INTERFACE ${SDL_INCLUDEDIR})
+  target_link_options(sd_options INTERFACE -static)
+  # The static Tremor needs libogg after it.
+  pkg_check_modules(OGG REQUIRED IMPORTED_TARGET ogg)
+  target_link_libraries(PkgConfig::TREMOR INTERFACE PkgConfig::OGG)
+  # SDL's start-up code: its WinMain calls the game's main and sends standard output to
+  # stdout.txt beside the program, which runs without a console.
+  set(STRUMDECK_START_UP mingw32 ${SDL_LIBRARY_DIRS}/libSDLmain.a -mwindows)
+endif()
 # Sanitizer builds: every report ends the run (no recovery), so a test that triggers one fails.
 if(STRUMDECK_SANITIZE STREQUAL "address")
   target_compile_options(sd_options INTERFACE -fsanitize=address,undefined
@@ -40,7 +54,7 @@ function(strumdeck_program name backend)
     return()
   endif()
   add_executable(${name} ${PROJECT_SOURCE_DIR}/core/main.cpp)
-  target_link_libraries(${name} PRIVATE sd_options
+  target_link_libraries(${name} PRIVATE sd_options ${STRUMDECK_START_UP}
     "$<LINK_GROUP:RESCAN,${STRUMDECK_GAME_LIBS};${backend}>"
     PkgConfig::SDL PkgConfig::TREMOR Threads::Threads)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "core/game_state.h"
+#include "core/replay_playback.h"
 #include "core/startup.h"
 #include "core/window_size.h"
 #include "library/options_file.h"
@@ -95,6 +96,13 @@ bool apply_developer_option(int argc, char** argv, int* i) {
       request_difficulty(value);
     return true;
   }
+  if (std::strcmp(arg, "--replay") == 0) {
+    if (*i + 1 >= argc)
+      std::printf("%s: missing value\n", arg);
+    else
+      request_replay(argv[++*i]);
+    return true;
+  }
   if (std::strcmp(arg, "--rhythm") == 0) {
     requested_song.rhythm_part = 1;
     return true;
@@ -120,7 +128,11 @@ std::string user_save_folder() {
 bool make_folders(const std::string& path) {
   for (size_t at = path.find('/', 1);; at = path.find('/', at + 1)) {
     std::string part = path.substr(0, at);
+#ifdef _WIN32
+    if (mkdir(part.c_str()) != 0 && errno != EEXIST) return false;
+#else
     if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+#endif
     if (at == std::string::npos) return fs::is_directory(part);
   }
 }
@@ -143,7 +155,7 @@ int enter_install_folders(const char* executable) {
   if (error) return 0;
   fs::path songs = fs::canonical(program.parent_path() / STRUMDECK_SONGS_FROM_BINDIR, error);
   if (error || !fs::is_directory(songs) || songs.string().size() + 2 > sizeof launch.songs_folder) return 0;
-  std::snprintf(launch.songs_folder, sizeof launch.songs_folder, "%s%c", songs.c_str(), launch.path_separator);
+  std::snprintf(launch.songs_folder, sizeof launch.songs_folder, "%s%c", songs.string().c_str(), launch.path_separator);
 
   fs::path here = fs::current_path(error);
   if (!error) start_folder = here.string() + "/";

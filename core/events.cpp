@@ -19,11 +19,17 @@ void on_quit_signal(int) { quit_requested.store(1); }
 }  // namespace
 
 void install_quit_signals() {
+#ifdef _WIN32
+  // The C run-time raises both for a console's Ctrl+C and Ctrl+Break.
+  std::signal(SIGINT, on_quit_signal);
+  std::signal(SIGTERM, on_quit_signal);
+#else
   struct sigaction action {};
   action.sa_handler = on_quit_signal;
   sigemptyset(&action.sa_mask);
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
+#endif
 }
 
 namespace {

@@ -1,10 +1,6 @@
 // Whole-file reading shared by the chart, image, song and save-file loaders.
 #include "core/file_reading.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdlib>
 
 namespace {
@@ -18,21 +14,6 @@ long measure(std::FILE* file) {
 }
 
 }  // namespace
-
-std::FILE* open_regular_file(const char* path) {
-  // Without O_NONBLOCK the open of a named pipe waits for a writer that never comes; with it
-  // the open returns at once and fstat tells what was opened before anything is read.
-  int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return nullptr;
-  struct stat info;
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || fcntl(fd, F_SETFL, 0) != 0) {
-    close(fd);
-    return nullptr;
-  }
-  std::FILE* file = fdopen(fd, "rb");
-  if (!file) close(fd);
-  return file;
-}
 
 std::FILE* open_measured_file(const char* path, long* length) {
   std::FILE* file = open_regular_file(path);

@@ -4,13 +4,10 @@
 #include <cstdint>
 #include <cstdio>
 
-// Opens path for binary reading when it names a regular file; null otherwise. A folder, a
-// device or a named pipe is no file to read (a folder measures as an absurd length, a device
-// never ends, a pipe's open or read waits for a writer), and the open itself never waits.
-std::FILE* open_regular_file(const char* path);
+#include "platform/os_files.h"
 
-// Opens path as above and measures it; null when it does not open or cannot be measured.
-// The file is positioned at its start.
+// Opens path as open_regular_file does and measures it; null when it does not open or cannot
+// be measured. The file is positioned at its start.
 std::FILE* open_measured_file(const char* path, long* length);
 
 // read_whole_file results; each loader prints its own messages for them.

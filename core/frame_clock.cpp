@@ -64,6 +64,13 @@ int64_t song_time_from_audio(int32_t position_ms, int32_t period_ms) {
   return static_cast<int64_t>(block) * period + session.song_clock_ms.load();
 }
 
+PlayTiming play_timing(int64_t time_ms, int32_t speed_quarters, const TimingOffsets& offsets) {
+  const int64_t chart_ms = time_ms - offsets.audio_ms - offsets.chart_delay_ms;
+  const ChartPosition judged = chart_position(chart_ms, speed_quarters);
+  const ChartPosition drawn = chart_position(chart_ms + offsets.video_ms, speed_quarters);
+  return {judged, (drawn.row - judged.row) * 16 + drawn.frac - judged.frac};
+}
+
 ChartPosition chart_position(int64_t time_ms, int32_t speed_quarters) {
   int64_t units = time_ms * speed_quarters * 11025 / 1000;
   units &= ~static_cast<int64_t>(1023);

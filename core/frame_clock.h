@@ -35,6 +35,22 @@ int64_t song_time_from_audio(int32_t position_ms, int32_t period_ms);
 // multiple of 1024, as rows of 4410 units and sixteenths.
 ChartPosition chart_position(int64_t time_ms, int32_t speed_quarters);
 
+// The offsets between the song clock and what the player hears and sees, ms.
+struct TimingOffsets {
+  int32_t audio_ms;        // from a sample taken by the device to the player hearing it
+  int32_t video_ms;        // from a frame presented to the player seeing it
+  int32_t chart_delay_ms;  // the song's own shift of its chart against the music
+};
+// A frame's two chart positions: the one strums are judged at, and how far ahead of it (in
+// sixteenths of a row) the necks are drawn.
+struct PlayTiming {
+  ChartPosition judged;
+  int32_t neck_lead;
+};
+// Judging at song time less the audio offset and the chart delay; drawing at that plus the
+// video offset. With every offset 0, chart_position(time_ms) and a lead of 0.
+PlayTiming play_timing(int64_t time_ms, int32_t speed_quarters, const TimingOffsets& offsets);
+
 // Computes the local players' chart positions and draws one play frame (main thread).
 void play_frame();
 

@@ -82,6 +82,9 @@ struct Session {
   SharedWord online_aborted{0};  // main thread
   SharedWord worker_alive{1};    // main thread (shutdown)
   SharedWord save_data_missing{0};  // main thread; bit 1 = SAVE_DATA_MISSING
+  // Main thread (song preparation): the song's own shift of its chart against the music, ms, from
+  // song.ini's "delay" (negative allowed, 0 when missing); a later chart is a positive delay.
+  SharedWord chart_delay_ms{0};
 };
 
 // One player's running state. The main thread judges and scores; the worker resets the

@@ -8,6 +8,8 @@
 #include "core/frame_clock.h"
 #include "core/game_state.h"
 #include "core/play_sync.h"
+#include "core/replay_playback.h"
+#include "core/replay_recording.h"
 #include "core/startup.h"
 #include "frontend/main_menu.h"
 #include "frontend/results_screen.h"
@@ -15,6 +17,7 @@
 #include "frontend/song_selection.h"
 #include "gameplay/play_screen.h"
 #include "input/controller_reading.h"
+#include "library/replay_file.h"
 #include "library/save_files.h"
 #include "online/game_state_exchange.h"
 #include "online/online_game.h"
@@ -57,6 +60,7 @@ bool play_requested_song() {
     return false;
   }
   select_requested_song();
+  session.chart_delay_ms = song_table[0].keys.delay_ms;
   play_chosen_song();
   return true;
 }
@@ -76,6 +80,52 @@ bool choose_song() {
     } while (session.online.load() && server_accounts() == 0);
   }
   return song_select() == SONG_SELECT_PLAY;
+}
+
+// The results screen's replay: the run just played, its song read again with the recorded
+// choices and played back with the music. True when it ended on the results again.
+// What the results screen and the hall of fame read of one player.
+struct RunFigures {
+  int32_t score, notes_hit, notes_total, longest_streak, rock_meter;
+};
+
+bool watch_last_run() {
+  const Replay* run = last_run();
+  if (!run) return false;
+  const ReplayHeader& h = run->header;
+  // The played run's figures stay the ones shown and saved, whatever the watching gives.
+  RunFigures played[PLAYER_COUNT];
+  for (int32_t p = 0; p < PLAYER_COUNT; ++p) {
+    const PlayerState& pl = players[p];
+    played[p] = {pl.score.load(), pl.notes_hit.load(), pl.notes_total.load(), pl.longest_streak.load(),
+                 pl.rock_meter.load()};
+  }
+  const bool prepared =
+      prepare_song({h.folder, h.rhythm_part, h.difficulty, h.speed_quarters, CHART_OF_LEVEL, h.chart_delay_ms}) == 0;
+  if (prepared) {
+    start_replay_playback(*run);
+    play_chosen_song();
+  }
+  for (int32_t p = 0; p < PLAYER_COUNT; ++p) {
+    PlayerState& pl = players[p];
+    pl.score = played[p].score;
+    pl.notes_hit = played[p].notes_hit;
+    pl.notes_total = played[p].notes_total;
+    pl.longest_streak = played[p].longest_streak;
+    pl.rock_meter = played[p].rock_meter;
+  }
+  return prepared && session.play_state.load() == PLAY_STATE_RESULTS;
+}
+
+// The results, and each replay of the run asked for there, until the player leaves; a new
+// hall-of-fame place keeps the run's replay. Online runs are not recorded, so none is offered.
+void show_results_and_replays() {
+  const bool replay_ready = session.online.load() == 0 && last_run() != nullptr;
+  ResultsOutcome outcome = show_results(replay_ready);
+  while (outcome.watch && watch_last_run()) outcome = show_results(replay_ready);
+  const HallOfFame& hall = outcome.hall;
+  if (replay_ready && hall.place != HALL_NO_PLACE)
+    keep_hall_of_fame_replay(*last_run(), HallReplayPlace{hall.entry, hall.difficulty, hall.stars, hall.place});
 }
 
 }  // namespace
@@ -139,6 +189,6 @@ void run_outer_loop() {
       play_chosen_song();
     }
     bool abandoned_online = session.online.load() && session.online_aborted.load();
-    if (session.play_state.load() == PLAY_STATE_RESULTS && !abandoned_online) show_results();
+    if (session.play_state.load() == PLAY_STATE_RESULTS && !abandoned_online) show_results_and_replays();
   }
 }

@@ -5,8 +5,14 @@
 #include "core/events.h"
 #include "core/frame_clock.h"
 #include "core/play_sync.h"
+#include "core/replay_playback.h"
+#include "core/replay_recording.h"
 #include "core/startup.h"
 #include "gameplay/play_screen.h"
+#include "gameplay/frame_input_reading.h"
+#include "gameplay/play_update.h"
+#include "gameplay/scoring.h"
+#include "library/options_file.h"
 #include "frontend/online_status_dialog.h"
 #include "online/game_state_exchange.h"
 #include "online/online_game.h"
@@ -62,8 +68,13 @@ int64_t frame_song_time_ms() {
 }  // namespace
 
 void draw_play_frame() {
-  int64_t time_ms = frame_song_time_ms();
-  ChartPosition position = chart_position(time_ms, session.speed_quarters.load());
+  int64_t song_ms = frame_song_time_ms();
+  TimingOffsets offsets{more_settings.audio_offset_ms, more_settings.video_offset_ms, session.chart_delay_ms.load()};
+  FrameInput input;
+  const bool replayed = next_replay_frame(&song_ms, &input, &offsets);
+  const PlayTiming timing = play_timing(song_ms, session.speed_quarters.load(), offsets);
+  const ChartPosition position = timing.judged;
+  neck_lead = timing.neck_lead;
   bool online = session.online.load() == 1;
   bool server = session.is_server.load() == 1;
   for (int p = 0; p < PLAYER_COUNT; ++p) {
@@ -80,6 +91,9 @@ void draw_play_frame() {
     set_viewport(0, 0, 640, 480);
     clear_screen(play_clear_colour);
   }
+  if (!replayed) input = read_frame_input();
+  record_replay_frame(song_ms, input);
+  update_play_frame(input);
   draw_play_screen();
   flush_batch();
   if (frame_script_active() && session.paused.load() == 0) session.play_ticks.fetch_add(1);
@@ -96,6 +110,7 @@ void play_frame() {
 }
 
 void run_play_loop() {
+  begin_replay_recording();
   while (session.play_state.load() == PLAY_STATE_PLAYING) {
     frame_flags = (frame_flags.load() & FRAME_ONLINE_WAIT) | FRAME_WAITING;
     WaitForSingleObject(frame_tick, INFINITE);
@@ -123,7 +138,10 @@ void run_play_loop() {
     play_frame();
   }
 
-  for (PlayerState& p : players) p.score = static_cast<int32_t>(static_cast<uint32_t>(p.score.load()) >> 1);
+  finish_play_frames();
+  settle_song_scores();
+  finish_replay_recording();
+  end_replay_playback();
   if (session.online.load()) exchange_final_state();
   SDL_Delay(100);
   while (session.song_running.load() == 1) {

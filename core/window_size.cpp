@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "core/startup.h"
-#include "frontend/video_options.h"
+#include "frontend/modal_frame.h"
 #include "library/options_file.h"
 #include "render/renderer.h"
 #include "render/window_mapping.h"
@@ -47,9 +47,17 @@ bool try_display_mode(int mode) {
 bool open_desktop_window() {
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+#ifdef _WIN32
+  _putenv("SDL_VIDEO_WINDOW_POS=0,0");
+#else
   setenv("SDL_VIDEO_WINDOW_POS", "0,0", 1);
+#endif
   const bool opened = SDL_SetVideoMode(desktop.width, desktop.height, 0, window_flags() | SDL_NOFRAME) != nullptr;
+#ifdef _WIN32
+  _putenv("SDL_VIDEO_WINDOW_POS=");  // an empty value removes it
+#else
   unsetenv("SDL_VIDEO_WINDOW_POS");
+#endif
   return opened;
 }
 
@@ -72,6 +80,24 @@ void measure_desktop() {
   desktop = info ? ScreenSize{info->current_w, info->current_h} : ScreenSize{0, 0};
 }
 
+// The window for settings.video_flags and window_size_now on the desktop measured last.
+void open_window_for_size() {
+  if (settings.video_flags < 0 || settings.video_flags > 3) settings.video_flags = 0;
+  const int game_width = window_width(settings.video_flags);
+  window_resize_request = 0;
+  if (full_screen_asked() && desktop_holds_game(desktop, game_width) && open_desktop_window()) {
+    map_to_surface();
+    return;
+  }
+  if (window_size_now == WINDOW_SIZE_DESKTOP || (settings.video_flags & 2) == 0) {
+    const int32_t size = fitting_window_size(window_size_now, desktop, game_width);
+    open_scaled_window(size == WINDOW_SIZE_DESKTOP ? 1 : size);
+  } else {
+    while (!try_display_mode(settings.video_flags)) settings.video_flags = (settings.video_flags + 1) & 3;
+  }
+  map_to_surface();
+}
+
 void apply_resize(uint32_t packed) {
   SDL_Surface* screen = SDL_GetVideoSurface();
   const int width = static_cast<int>(packed >> 16), height = static_cast<int>(packed & 0xFFFF);
@@ -87,9 +113,18 @@ void apply_resize(uint32_t packed) {
   renderer_window_changed();
 }
 
+// A window for the flags and size now in force, on the desktop as measured when the window
+// first opened (SDL reports the window's own size once one is open).
+void open_window_again() {
+  open_window_for_size();
+  SDL_ShowCursor(0);
+}
+
 // From full screen to the largest window of whole multiples that fits; from a window to full
-// screen.
-void switch_full_screen() {
+// screen. The textures and the drawing state carry over, so this works in any screen and in
+// the middle of a song: the timer's ticks meanwhile still advance the song clock (the main
+// thread is between frames), only the frames they would have drawn are skipped.
+void switch_full_screen(bool song_loaded) {
   if (full_screen_asked()) {
     settings.video_flags &= ~2;
     if (window_size_now == WINDOW_SIZE_DESKTOP)
@@ -97,7 +132,8 @@ void switch_full_screen() {
   } else {
     settings.video_flags |= 2;
   }
-  reopen_window_in_menus();
+  renderer_reopen_window(open_window_again);
+  if (!song_loaded) clear_menu_presses();
 }
 
 bool alt_return_down() {
@@ -130,20 +166,7 @@ ScreenSize desktop_size() { return desktop; }
 
 void open_game_window() {
   measure_desktop();
-  if (settings.video_flags < 0 || settings.video_flags > 3) settings.video_flags = 0;
-  const int game_width = window_width(settings.video_flags);
-  window_resize_request = 0;
-  if (full_screen_asked() && desktop_holds_game(desktop, game_width) && open_desktop_window()) {
-    map_to_surface();
-    return;
-  }
-  if (window_size_now == WINDOW_SIZE_DESKTOP || (settings.video_flags & 2) == 0) {
-    const int32_t size = fitting_window_size(window_size_now, desktop, game_width);
-    open_scaled_window(size == WINDOW_SIZE_DESKTOP ? 1 : size);
-  } else {
-    while (!try_display_mode(settings.video_flags)) settings.video_flags = (settings.video_flags + 1) & 3;
-  }
-  map_to_surface();
+  open_window_for_size();
 }
 
 void follow_window_changes(bool song_loaded) {
@@ -152,5 +175,5 @@ void follow_window_changes(bool song_loaded) {
   const bool down = alt_return_down();
   const bool pressed = down && !return_was_down;
   return_was_down = down;
-  if (pressed && !song_loaded) switch_full_screen();
+  if (pressed) switch_full_screen(song_loaded);
 }

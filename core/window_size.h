@@ -38,5 +38,5 @@ ScreenSize desktop_size();
 void open_game_window();
 
 // Main thread, at each event poll: a pending resize is applied (the renderer keeps its
-// textures); outside songs, Alt+Return switches between window and full screen.
+// textures); Alt+Return switches between window and full screen, in a song too.
 void follow_window_changes(bool song_loaded);

@@ -123,12 +123,12 @@ void draw_two_players() {
   }
 }
 
-void draw_results() {
+void draw_results(bool replay_ready) {
   draw_panel();
   text_background = 0;
   text_centred = 0;
   draw_title();
-  draw_hint_bar("Continue", "Exit");
+  draw_hint_bar("Continue", replay_ready ? "Exit  SEL/TAB - Replay" : "Exit");
   if (session.two_players.load() != 0) {
     draw_two_players();
   } else {
@@ -178,11 +178,18 @@ const char* difficulty_text(int32_t difficulty) {
 }
 
 int32_t results_frame(ResultsScreen& screen) {
-  draw_results();
+  draw_results(screen.replay_ready);
+  const uint32_t watch_key = screen.replay_ready ? MENU_TAB : 0;
+  const uint32_t watch_pad = screen.replay_ready ? PAD_SELECT : 0;
   poll_keyboard(KEYS_MENU);
-  if (unlocked_exit(screen, keys_pressed[0] & (KEYS_CONFIRM | MENU_BACK | MENU_ESC))) return 1;
+  const uint32_t keys = keys_pressed[0].load();
+  if (unlocked_exit(screen, keys & (KEYS_CONFIRM | MENU_BACK | MENU_ESC | watch_key)))
+    return keys & watch_key ? RESULTS_WATCH : RESULTS_LEAVE;
   poll_pads(PADS_MENU);
-  return unlocked_exit(screen, pad_pressed[0] & (PAD_CONFIRM | PAD_GO_BACK)) ? 1 : 0;
+  const uint32_t pads = pad_pressed[0].load();
+  if (unlocked_exit(screen, pads & (PAD_CONFIRM | PAD_GO_BACK | watch_pad)))
+    return pads & watch_pad ? RESULTS_WATCH : RESULTS_LEAVE;
+  return RESULTS_STAY;
 }
 
 bool result_enters_hall_of_fame() {
@@ -190,24 +197,27 @@ bool result_enters_hall_of_fame() {
          players[0].rock_meter.load() > 0 && player_stars(0, false) >= 3;
 }
 
-void show_results() {
+ResultsOutcome show_results(bool replay_ready) {
   build_font_texture(1);
   read_memory_card_if_missing();
   pad_pressed[0] = 0;
   pad_held[0] = 0xFFFFFFFF;
 
   ResultsScreen screen;
-  int32_t left = 0;
-  while (!left) {
+  screen.replay_ready = replay_ready;
+  int32_t left = RESULTS_STAY;
+  while (left == RESULTS_STAY) {
     left = results_frame(screen);
     end_frame();
   }
-  if (!result_enters_hall_of_fame()) return;
+  ResultsOutcome outcome;
+  outcome.watch = left == RESULTS_WATCH;
+  if (outcome.watch || !result_enters_hall_of_fame()) return outcome;
 
   HallOfFame hall;
   if (!open_hall_of_fame(hall, session.selected_song.load(), session.difficulty.load(),
                          player_stars(0, false), static_cast<uint32_t>(players[0].score.load())))
-    return;
+    return outcome;
   left = 0;
   while (!left) {
     left = hall_of_fame_frame(hall);
@@ -215,5 +225,8 @@ void show_results() {
   }
   const int32_t save = keep_entered_name(hall);
   SDL_Delay(HALL_LEAVE_MS);
-  if (save) write_memory_card(HALL_SAVE_ERROR_MS);
+  if (!save) return outcome;
+  write_memory_card(HALL_SAVE_ERROR_MS);
+  outcome.hall = hall;
+  return outcome;
 }

@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+#include "frontend/hall_of_fame.h"
+
 constexpr int32_t RESULTS_INPUT_LOCK = 90;  // counted down once by each poll of a frame
 
 // notes_hit * 100 / notes_total in whole percent; 0 for a song without notes.
@@ -26,10 +28,16 @@ const char* difficulty_text(int32_t difficulty);
 
 struct ResultsScreen {
   int32_t input_lock = RESULTS_INPUT_LOCK;
+  bool replay_ready = false;  // the run just played can be watched (SEL/TAB, on the hint bar)
 };
 
+// What a results frame returns.
+constexpr int32_t RESULTS_STAY = 0;
+constexpr int32_t RESULTS_LEAVE = 1;
+constexpr int32_t RESULTS_WATCH = 2;  // the player asked to watch the run just played
+
 // One frame without its end: draw (a failed single player's score becomes 0 here), both polls
-// and, once the lock has run out, the ways out. Returns 1 when the screen is left, else 0.
+// and, once the lock has run out, the ways out.
 int32_t results_frame(ResultsScreen& screen);
 
 // True when the single player's result goes to the hall of fame: normal speed, not failed,
@@ -39,5 +47,10 @@ bool result_enters_hall_of_fame();
 // Shown by the outer loop after a song whose session.play_state went to 0, unless an online
 // start was abandoned; reads the player records as play left them (scores halved). The
 // results, then for a hall-of-fame result the song's hall of fame, its name entry and the
-// save of the new score. Returns when the player leaves.
-void show_results();
+// save of the new score. watch, before the hall of fame, when the player asked to watch the
+// run (only offered with replay_ready): the caller plays it back and shows the results again.
+struct ResultsOutcome {
+  bool watch = false;
+  HallOfFame hall;  // hall.place is a new place saved, else HALL_NO_PLACE
+};
+ResultsOutcome show_results(bool replay_ready = false);

@@ -47,7 +47,8 @@ int32_t leave_without_songs(const SongSelect& screen) {
 
 int32_t load_chosen_song(const SongSelect& screen) {
   return prepare_song({song_select_folder(screen), session.rhythm_part.load(),
-                       screen.chosen_difficulty, session.speed_quarters.load(), chosen_chart(screen)});
+                       screen.chosen_difficulty, session.speed_quarters.load(), chosen_chart(screen),
+                       song_select_delay(screen)});
 }
 
 int32_t song_select() {

@@ -112,6 +112,8 @@ const char* song_select_folder(const SongSelect& screen);
 // PREVIEW_START_MS.
 constexpr int32_t PREVIEW_START_MS = 30000;
 int32_t song_select_preview_start(const SongSelect& screen);
+// The highlighted song's song.ini delay, ms (0 when it has none).
+int32_t song_select_delay(const SongSelect& screen);
 
 // Prints and shows "No songs found in <folder>" for the songs folder.
 void tell_no_songs();

@@ -455,6 +455,8 @@ SelectStep song_preview_over(SongSelect& screen) {
 
 const char* song_select_folder(const SongSelect& screen) { return highlighted(screen).folder; }
 
+int32_t song_select_delay(const SongSelect& screen) { return highlighted(screen).keys.delay_ms; }
+
 int32_t song_select_preview_start(const SongSelect& screen) {
   const int32_t start = highlighted(screen).keys.preview_start_ms;
   return start == SONG_KEY_MISSING ? PREVIEW_START_MS : start;

@@ -153,7 +153,8 @@ int32_t online_client_song_select() {
   session.selected_song = song;
   for (int32_t frame = 0; frame < ANNOUNCE_FRAMES; ++frame) announce_online_song(start);
   // The server's chart of the same notes.mid; the level only says how it is played.
-  prepare_song({song_table[song].folder, 0, start.difficulty, session.speed_quarters.load(), start.chart});
+  prepare_song({song_table[song].folder, 0, start.difficulty, session.speed_quarters.load(), start.chart,
+                song_table[song].keys.delay_ms});
   return SONG_SELECT_PLAY;
 }
 

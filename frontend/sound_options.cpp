@@ -1,7 +1,9 @@
-// The sound options screen: six rows edited with confirm (up) and back (down).
+// The sound options screen: five rows edited with confirm (up) and back (down), the calibration
+// and "Exit".
 #include "frontend/sound_options.h"
 
 #include "core/game_state.h"
+#include "frontend/calibration.h"
 #include "frontend/modal_frame.h"
 #include "frontend/panel.h"
 #include "input/controller_words.h"
@@ -36,6 +38,7 @@ void draw_row(int32_t row) {
       text_printf("Track #2 Volume Divider: %i", settings.track2_volume_divider.load() + 1);
       break;
     case 4: text_printf(settings.audio_loop == 1 ? "Audio Loop: Slow" : "Audio Loop: Fast"); break;
+    case SOUND_CALIBRATION_ROW: text_printf("Timing Calibration"); break;
     default: text_printf("Exit"); break;
   }
 }
@@ -51,36 +54,40 @@ void draw_sound_options(const SoundOptions& screen) {
   }
 }
 
-// Confirm on the highlighted row: 1 when it leaves the screen.
+// Confirm on the highlighted row: what the screen does next.
 int32_t confirm_row(int32_t row) {
   switch (row) {
-    case 0: raise_volume(settings.pcm_volume); return 0;
-    case 1: raise_volume(settings.effects_volume); return 0;
-    case 2: settings.track1_volume_divider = 1; return 0;
-    case 3: settings.track2_volume_divider = 1; return 0;
-    case 4: toggle_audio_loop(); return 0;
-    default: return 1;
+    case 0: raise_volume(settings.pcm_volume); return SOUND_STAY;
+    case 1: raise_volume(settings.effects_volume); return SOUND_STAY;
+    case 2: settings.track1_volume_divider = 1; return SOUND_STAY;
+    case 3: settings.track2_volume_divider = 1; return SOUND_STAY;
+    case 4: toggle_audio_loop(); return SOUND_STAY;
+    case SOUND_CALIBRATION_ROW: return SOUND_CALIBRATE;
+    default: return SOUND_LEAVE;
   }
 }
 
-// Back on the highlighted row: 1 when it leaves the screen.
+// Back on the highlighted row: what the screen does next.
 int32_t back_row(int32_t row) {
   switch (row) {
-    case 0: lower_volume(settings.pcm_volume); return 0;
-    case 1: lower_volume(settings.effects_volume); return 0;
-    case 2: settings.track1_volume_divider = 0; return 0;
-    case 3: settings.track2_volume_divider = 0; return 0;
-    case 4: toggle_audio_loop(); return 0;
-    default: return 1;
+    case 0: lower_volume(settings.pcm_volume); return SOUND_STAY;
+    case 1: lower_volume(settings.effects_volume); return SOUND_STAY;
+    case 2: settings.track1_volume_divider = 0; return SOUND_STAY;
+    case 3: settings.track2_volume_divider = 0; return SOUND_STAY;
+    case 4: toggle_audio_loop(); return SOUND_STAY;
+    case SOUND_CALIBRATION_ROW: return SOUND_STAY;
+    default: return SOUND_LEAVE;
   }
 }
 
 int32_t act(SoundOptions& screen, bool up, bool down, bool confirm, bool back) {
   if (up) screen.row = (screen.row + SOUND_ROWS - 1) % SOUND_ROWS;
   if (down) screen.row = (screen.row + 1) % SOUND_ROWS;
-  if (confirm && confirm_row(screen.row)) return 1;
-  if (back && back_row(screen.row)) return 1;
-  return 0;
+  if (confirm) {
+    const int32_t next = confirm_row(screen.row);
+    if (next != SOUND_STAY) return next;
+  }
+  return back ? back_row(screen.row) : SOUND_STAY;
 }
 
 }  // namespace
@@ -89,9 +96,8 @@ int32_t sound_options_frame(SoundOptions& screen) {
   draw_sound_options(screen);
   poll_keyboard(KEYS_MENU);
   const uint32_t keys = keys_pressed[0];
-  if (act(screen, keys & MENU_UP, keys & MENU_DOWN, keys & KEYS_CONFIRM, keys & MENU_BACK)) {
-    return 1;
-  }
+  const int32_t next = act(screen, keys & MENU_UP, keys & MENU_DOWN, keys & KEYS_CONFIRM, keys & MENU_BACK);
+  if (next != SOUND_STAY) return next;
   poll_pads(PADS_MENU);
   const uint32_t pads = pad_pressed[0];
   return act(screen, pads & PAD_PICK_UP, pads & PAD_PICK_DOWN, pads & PAD_CONFIRM,
@@ -100,5 +106,8 @@ int32_t sound_options_frame(SoundOptions& screen) {
 
 void sound_options() {
   SoundOptions screen;
-  while (sound_options_frame(screen) == 0) end_frame();
+  for (int32_t next; (next = sound_options_frame(screen)) != SOUND_LEAVE;) {
+    if (next == SOUND_CALIBRATE) calibration_screen();
+    end_frame();
+  }
 }

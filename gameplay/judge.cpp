@@ -1,15 +1,13 @@
-// Note judging: controls, the strum rule, the passed row, the strum and hold passes, the fret looks.
+// Note judging over records: the frame's input, the strum rule, the passed row, the strum and hold passes, the fret looks.
 #include "gameplay/judge.h"
 
 #include <cstddef>
 
-#include "audio/mixer.h"
 #include "chart/chart.h"
 #include "core/game_state.h"
 #include "gameplay/play_requests.h"
 #include "gameplay/scoring.h"
 #include "input/controller_reading.h"
-#include "online/game_state_exchange.h"
 
 namespace {
 
@@ -20,11 +18,6 @@ constexpr int32_t WAH_OVERDRIVER = 100;  // whammy level while the keyboard latc
 constexpr int32_t LEAD_IN_FRET = 4;      // fret 5 strummed in the lead-in silences the other part
 constexpr int32_t SECOND_HALF_OFFSET = -8;  // a fraction offset from here on uses only slot 1
 
-// Device kinds of settings.input_device.
-constexpr int32_t DEVICE_GUITAR = 0;
-constexpr int32_t DEVICE_PAD = 1;
-constexpr int32_t DEVICE_OTHER_GUITAR = 3;
-constexpr int32_t DEVICE_OTHER_PAD = 4;
 
 // Pause keys. Fret bits are the same in the keyboard and the pad word.
 constexpr uint32_t FRET1 = 0x001, FRET3 = 0x004, FRET4 = 0x008;
@@ -39,6 +32,12 @@ struct SlotCell {
   int32_t value = 0;
   int32_t cell = CELL_EMPTY;
   uint16_t* row = nullptr;
+};
+
+// One judging step's input and what it asks for, threaded through the player steps.
+struct Step {
+  const FrameInput& input;
+  JudgeRequests& out;
 };
 
 // The rest of one player's step after the passed row.
@@ -69,26 +68,12 @@ void set_cell(uint16_t* row, int32_t f, int32_t cell) {
   *row = static_cast<uint16_t>((*row & ~(CELL_MASK << (3 * f))) | (cell << (3 * f)));
 }
 
-bool is_keyboard(int32_t device) { return device == INPUT_KEYBOARD; }
-bool is_guitar(int32_t device) { return device == DEVICE_GUITAR || device == DEVICE_OTHER_GUITAR; }
-bool is_pad(int32_t device) { return device == DEVICE_PAD || device == DEVICE_OTHER_PAD; }
-bool reads_other_stick(int32_t device) {
-  return device == DEVICE_OTHER_GUITAR || device == DEVICE_OTHER_PAD;
-}
-
 // Offline, both players reading one joystick share its Start and close buttons: only player 1's count.
-bool shares_players_stick() {
-  int32_t first = settings.input_device[0], second = settings.input_device[1];
+bool shares_players_stick(const FrameInput& input) {
+  int32_t first = input.players[0].device, second = input.players[1].device;
   bool first_own = first == DEVICE_GUITAR || first == DEVICE_PAD;
   bool second_own = second == DEVICE_GUITAR || second == DEVICE_PAD;
   return (first_own && reads_other_stick(second)) || (reads_other_stick(first) && second_own);
-}
-
-bool judged_here(int32_t p) {
-  bool online = session.online != 0;
-  bool server = session.is_server != 0;
-  if (p == 0) return !online || server;
-  return session.two_players && (!online || !server);
 }
 
 void all_lights_out(PlayerState& pl) {
@@ -99,16 +84,16 @@ void clear_whammy_trail(PlayerState& pl) {
   for (int32_t& w : pl.whammy_trail) w = 0;
 }
 
-void open_pause(int32_t p) {
-  session.paused = p + 1;
-  pause_cursor = 0;
+void open_pause(Step& step, int32_t p) {
+  step.out.paused = p + 1;
+  step.out.pause_cursor = 0;
 }
 
 // A strum or a pending fret that found nothing to play.
-void bad_strum(PlayerState& pl) {
+void bad_strum(Step& step, PlayerState& pl) {
   all_lights_out(pl);
   pl.dead_mask |= ALL_FRETS;
-  miss_sound &= ~MISS_SOUND_IDLE;
+  step.out.bad_strum_sound = true;
   pl.guitar_muted = 1;
 }
 
@@ -151,7 +136,7 @@ void read_pad_frets(PlayerState& pl, uint32_t held, uint32_t pressed) {
 }
 
 // A strum becomes pending on the held frets, or waits up to three more frames for a fret.
-void apply_strum(int32_t p, bool strum_now) {
+void apply_strum(Step& step, int32_t p, bool strum_now) {
   PlayerState& pl = players[p];
   pl.hold_hit_mask = 0;
   clear_whammy_trail(pl);
@@ -171,88 +156,90 @@ void apply_strum(int32_t p, bool strum_now) {
     pl.empty_strum_frames = waited + 1;
     return;
   }
-  bad_strum(pl);
+  bad_strum(step, pl);
   on_note_missed(p);
   pl.empty_strum_frames = 0;
 }
 
-void read_keyboard(int32_t p, int32_t level) {
+void read_keyboard(Step& step, int32_t p) {
   PlayerState& pl = players[p];
-  if (!poll_keyboard(p == 0 ? KEYS_PLAYER1 : KEYS_PLAYER2)) return;
-  uint32_t pressed = static_cast<uint32_t>(keys_pressed[p]);
-  uint32_t held = pressed | keys_prev[p];
-  bool paused = session.paused != 0;
+  const PlayerInput& in = step.input.players[p];
+  uint32_t pressed = in.pressed;
+  uint32_t held = in.held;
+  bool paused = step.out.paused != 0;
   if (!paused) {
     bool latch = pressed & KEY_OVERDRIVER_LATCH;
-    wah_level[p] = latch ? WAH_OVERDRIVER : 0;
-    pl.whammy_trail[0] = latch ? level : 0;
+    step.out.keyboard_wah[p] = latch ? WAH_OVERDRIVER : 0;
+    pl.whammy_trail[0] = latch ? step.input.audio_level : 0;
     read_held_frets(pl, held);
     bool strum_now = pressed & KEY_PICK;
-    if (strum_now || pl.empty_strum_frames != 0) apply_strum(p, strum_now);
+    if (strum_now || pl.empty_strum_frames != 0) apply_strum(step, p, strum_now);
   } else {
-    if (pressed & KEY_UP) pause_cursor = 0;
-    else if (pressed & KEY_DOWN) pause_cursor = 1;
+    if (pressed & KEY_UP) step.out.pause_cursor = 0;
+    else if (pressed & KEY_DOWN) step.out.pause_cursor = 1;
   }
   // Two keyboard players offline may share the pause keys: only player 1's count.
-  if (p == 1 && is_keyboard(settings.input_device[0]) && !session.online) return;
+  if (p == 1 && is_keyboard(step.input.players[0].device) && !session.online) return;
   if (!paused && (pressed & KEY_ESC)) {
-    open_pause(p);
-  } else if (paused && pause_cursor == 0 && (pressed & KEY_CLOSE_BITS)) {
-    session.paused = 0;
+    open_pause(step, p);
+  } else if (paused && step.out.pause_cursor == 0 && (pressed & KEY_CLOSE_BITS)) {
+    step.out.paused = 0;
   }
 }
 
-void read_joystick(int32_t p, int32_t device) {
+void read_joystick(Step& step, int32_t p) {
   PlayerState& pl = players[p];
-  int32_t which = (p == 0 ? PADS_PLAYER1 : PADS_PLAYER2) | (reads_other_stick(device) ? PADS_SWAP : 0);
-  if (!poll_pads(which)) return;
-  pl.whammy_trail[0] = wah_level[p];
-  uint32_t pressed = static_cast<uint32_t>(pad_pressed[p]);
-  uint32_t held = pressed | pad_held[p];
-  bool guitar = is_guitar(device);
-  bool paused = session.paused != 0;
+  const PlayerInput& in = step.input.players[p];
+  pl.whammy_trail[0] = in.whammy;
+  uint32_t pressed = in.pressed;
+  uint32_t held = in.held;
+  bool guitar = is_guitar(in.device);
+  bool paused = step.out.paused != 0;
   if (!paused && guitar) {
     read_held_frets(pl, held);
     bool strum_now = pressed & (PAD_PICK_DOWN | PAD_PICK_UP);
-    if (strum_now || pl.empty_strum_frames != 0) apply_strum(p, strum_now);
+    if (strum_now || pl.empty_strum_frames != 0) apply_strum(step, p, strum_now);
   } else if (!paused) {
     read_pad_frets(pl, held, pressed);
   } else {
-    if (pressed & PAD_PICK_DOWN) pause_cursor = 1;
-    if (pressed & PAD_PICK_UP) pause_cursor = 0;
+    if (pressed & PAD_PICK_DOWN) step.out.pause_cursor = 1;
+    if (pressed & PAD_PICK_UP) step.out.pause_cursor = 0;
   }
-  if (p == 1 && !session.online && shares_players_stick()) return;
+  if (p == 1 && !session.online && shares_players_stick(step.input)) return;
   bool start = pressed & PAD_START;
   if (!paused && start && (!guitar || (held & GUITAR_START_FRETS) == GUITAR_START_FRETS)) {
-    open_pause(p);
-    pad_pressed[p] = 0;  // the opening press must not reach the pause menu as well
-  } else if (paused && pause_cursor == 0 && (pressed & (guitar ? GUITAR_CLOSE_BITS : PAD_CLOSE_BITS))) {
-    session.paused = 0;
+    open_pause(step, p);
+    step.out.pad_press_taken[p] = true;  // the opening press must not reach the pause menu as well
+  } else if (paused && step.out.pause_cursor == 0 && (pressed & (guitar ? GUITAR_CLOSE_BITS : PAD_CLOSE_BITS))) {
+    step.out.paused = 0;
   }
 }
 
-// Devices outside 0..4 read nothing: the player never presses anything.
-void read_controls(int32_t p, int32_t level) {
-  int32_t device = settings.input_device[p];
-  if (is_keyboard(device)) read_keyboard(p, level);
-  else if (is_guitar(device) || is_pad(device)) read_joystick(p, device);
+// A device that gave no reading, or one outside 0..4, presses nothing.
+void read_controls(Step& step, int32_t p) {
+  const PlayerInput& in = step.input.players[p];
+  if (!in.read) return;
+  if (is_keyboard(in.device)) read_keyboard(step, p);
+  else if (is_guitar(in.device) || is_pad(in.device)) read_joystick(step, p);
 }
 
 // Player 1 strumming fret 5 in the lead-in switches the other part's track off (single player).
-void lead_in_gesture(int32_t p) {
+void lead_in_gesture(Step& step, int32_t p) {
   PlayerState& pl = players[p];
   if (p != 0 || pl.chart_row >= LEAD_IN_ROWS || pl.fret_state[LEAD_IN_FRET] != FRET_STRUMMED) return;
   pl.fret_state[LEAD_IN_FRET] = FRET_HELD;
-  if (!session.two_players) other_part_off = 1;
+  if (!session.two_players) step.out.other_part_off = true;
 }
 
 // Row K-4 leaving the strike line: its first unhit head is one miss, and the row is erased.
-FrameMiss judge_passed_row(int32_t p) {
+FrameMiss judge_passed_row(Step& step, int32_t p) {
   PlayerState& pl = players[p];
   FrameMiss miss;
+  // Chart row 0 lies before the first row a neck shows: it never passes as a miss.
+  const uint16_t passed_cells = pl.passed_row && pl.passed_row != charts[p].rows ? *pl.passed_row : 0;
   for (int32_t f = 0; f < FRET_BUTTONS; ++f) {
-    if (row_cell(pl.view_rows[PASSED_VIEW_ROW], f) <= CELL_PLAYED) continue;
-    sfx_requests |= SFX_NOTE_MISSED;
+    if (row_cell(passed_cells, f) <= CELL_PLAYED) continue;
+    step.out.sfx |= SFX_NOTE_MISSED;
     pl.guitar_muted = 1;
     pl.dead_mask |= fret_bit(f);
     miss.fret_mask = fret_bit(f);
@@ -335,7 +322,7 @@ void strum_pass(int32_t p, int32_t first_slot, const FrameMiss& miss) {
 }
 
 // Held frets take hold heads and score sustains; strums still pending are bad strums.
-void hold_pass(int32_t p, int32_t first_slot, FrameMiss& miss) {
+void hold_pass(Step& step, int32_t p, int32_t first_slot, FrameMiss& miss) {
   PlayerState& pl = players[p];
   bool passed_over = false;  // the first empty slot of the pass is skipped
   for (int32_t f = 0; f < FRET_BUTTONS; ++f) {
@@ -348,7 +335,7 @@ void hold_pass(int32_t p, int32_t first_slot, FrameMiss& miss) {
       if (slot.value == 1 && slot.cell == CELL_PLAYED) continue;
       if (pl.fret_state[f] == FRET_STRUMMED) {
         if (!miss.missed) on_note_missed(p);
-        bad_strum(pl);
+        bad_strum(step, pl);
         pl.fret_state[f] = FRET_HELD;
         miss.missed = true;
         continue;
@@ -383,29 +370,36 @@ void update_fret_looks(PlayerState& pl) {
   }
 }
 
-void judge_player(int32_t p, int32_t frac_offset, int32_t level) {
-  read_controls(p, level);
-  lead_in_gesture(p);
-  if (session.paused) return;
-  FrameMiss miss = judge_passed_row(p);
-  int32_t first_slot = frac_offset < SECOND_HALF_OFFSET ? 0 : 1;
+void judge_player(Step& step, int32_t p) {
+  read_controls(step, p);
+  lead_in_gesture(step, p);
+  if (step.out.paused) return;
+  FrameMiss miss = judge_passed_row(step, p);
+  int32_t first_slot = step.input.frac_offset[p] < SECOND_HALF_OFFSET ? 0 : 1;
   strum_pass(p, first_slot, miss);
-  hold_pass(p, first_slot, miss);
+  hold_pass(step, p, first_slot, miss);
   update_fret_looks(players[p]);
 }
 
 }  // namespace
 
-void judge_frame(int32_t p1_frac_offset, int32_t p2_frac_offset) {
-  int32_t level = pop_audio_level();
-  // Online, the step of the player judged here goes to the partner at once.
-  const bool online = session.online != 0;
-  if (judged_here(0)) {
-    judge_player(0, p1_frac_offset, level);
-    if (online) send_game_state();
+bool judged_here(int32_t p) {
+  bool online = session.online != 0;
+  bool server = session.is_server != 0;
+  if (p == 0) return !online || server;
+  return session.two_players && (!online || !server);
+}
+
+JudgeRequests judge_frame(const FrameInput& input) {
+  JudgeRequests out;
+  out.paused = session.paused.load();
+  out.pause_cursor = pause_cursor.load();
+  Step step{input, out};
+  // Online one player is judged here, and its step goes to the partner.
+  for (int32_t p = 0; p < PLAYER_COUNT; ++p) {
+    if (!judged_here(p)) continue;
+    judge_player(step, p);
+    out.send_state = session.online != 0;
   }
-  if (judged_here(1)) {
-    judge_player(1, p2_frac_offset, level);
-    if (online) send_game_state();
-  }
+  return out;
 }

@@ -3,6 +3,7 @@
 
 #include "chart/chart.h"
 #include "gameplay/judge.h"
+#include "gameplay/play_screen.h"
 #include "gameplay/neck_drawing.h"
 
 namespace {
@@ -63,7 +64,7 @@ void draw_tail(int32_t code, int32_t d, int32_t p) {
   Colour32 colour = TAIL_COLOURS[fret - 1];
   if (code & NOTE_LIT) {
     // The trail runs up the tail from the strike line, one entry per row.
-    const int32_t strike_row_d = 16 * (16 - VIEW_STRIKE_ROW) - players[0].chart_row_frac.load();
+    const int32_t strike_row_d = 16 * (16 - VIEW_STRIKE_ROW) - neck_position(0).frac;
     const int32_t i = (d - strike_row_d) / 16;
     near_width = (code & NOTE_BELOW_LINE) ? 0.7f : trail_entry(p, i) / TRAIL_PER_UNIT + 0.9f;
     far_width = trail_entry(p, i + 1) / TRAIL_PER_UNIT + 0.9f;
@@ -145,8 +146,8 @@ struct CellLook {
   int32_t dist;
 };
 
-CellLook cell_look(const PlayerState& player, int32_t m, int32_t f, int32_t c, int32_t dist,
-                   int32_t frac_offset) {
+CellLook cell_look(const PlayerState& player, const uint16_t* rows, int32_t m, int32_t f, int32_t c,
+                   int32_t dist, int32_t frac_offset) {
   CellLook look{c, dist};
   if (c == CELL_EMPTY || c == CELL_PLAYED) {
     look.r = 0;
@@ -155,7 +156,7 @@ CellLook cell_look(const PlayerState& player, int32_t m, int32_t f, int32_t c, i
     if (m > VIEW_STRIKE_ROW) {
       // Below the strike line a tail shows only while its fret is not lit (the flame covers it)
       // and the tail goes on at the strike line.
-      const int32_t at_line = row_cell(player.view_rows[VIEW_STRIKE_ROW], f);
+      const int32_t at_line = row_cell(rows[VIEW_STRIKE_ROW], f);
       const bool lit = (player.fret_look[f] & FRET_LOOK_LIT) != 0;
       look.r = !lit && (at_line == CELL_SUSTAIN_LIT || at_line == CELL_SUSTAIN) ? CELL_SUSTAIN : 0;
     }
@@ -195,9 +196,9 @@ void maybe_start_sparkle(int32_t m, int32_t f, int32_t c, int32_t dist) {
 }
 
 // View row m of a player: its chord bar, then its cells.
-void draw_view_row(int32_t p, int32_t m, int32_t row_d, int32_t frac_offset) {
+void draw_view_row(int32_t p, const uint16_t* rows, int32_t m, int32_t row_d, int32_t frac_offset) {
   const PlayerState& player = players[p];
-  const uint16_t row = player.view_rows[m];
+  const uint16_t row = rows[m];
   const uint8_t half = player.view_half[m];
   const int32_t muted_word = player.guitar_muted.load();
   if (m <= VIEW_STRIKE_ROW && (muted_word || m != VIEW_STRIKE_ROW || frac_offset < -4)) {
@@ -207,12 +208,12 @@ void draw_view_row(int32_t p, int32_t m, int32_t row_d, int32_t frac_offset) {
   for (int32_t f = 0; f < FRET_COUNT; ++f) {
     const int32_t c = row_cell(row, f);
     // The row beyond the last view row is not copied: it counts as empty.
-    const int32_t next = m + 1 < VIEW_ROW_COUNT ? row_cell(player.view_rows[m + 1], f) : 0;
+    const int32_t next = m + 1 < VIEW_ROW_COUNT ? row_cell(rows[m + 1], f) : 0;
     // The row farther away; an empty one ends the tail like a head.
-    int32_t prev = m == 0 ? 0 : row_cell(player.view_rows[m - 1], f);
+    int32_t prev = m == 0 ? 0 : row_cell(rows[m - 1], f);
     if (m > 0 && prev == CELL_EMPTY) prev = CELL_PLAYED;
     const int32_t dist = row_d + (((half >> f) & 1) ? HALF_ROW_DISTANCE : 0);
-    const CellLook look = cell_look(player, m, f, c, dist, frac_offset);
+    const CellLook look = cell_look(player, rows, m, f, c, dist, frac_offset);
     maybe_start_sparkle(m, f, c, look.dist);
     if (look.r != 0) draw_note_cell(note_code(f, look.r, c, m, w, next, prev, row), look.dist, p);
     if (w != 0 && c == CELL_SUSTAIN_LIT) w = 2;
@@ -267,16 +268,19 @@ void draw_sparkle(int32_t p) {
 
 
 void draw_note_rows(int32_t p, const int32_t d[VIEW_ROW_COUNT + 1], int32_t frac_offset) {
-  PlayerState& player = players[p];
+  const PlayerState& player = players[p];
+  // The tails' looks are marked in the drawing's own copy of the view rows.
+  uint16_t rows[VIEW_ROW_COUNT];
+  std::copy(player.view_rows, player.view_rows + VIEW_ROW_COUNT, rows);
   for (int32_t f = 0; f < FRET_COUNT; ++f) {
-    if (player.fret_look[f] & FRET_LOOK_LIT) mark_tail(player.view_rows, f, true);
+    if (player.fret_look[f] & FRET_LOOK_LIT) mark_tail(rows, f, true);
   }
   for (int32_t f = 0; f < FRET_COUNT; ++f) {
-    if ((player.dead_mask >> f) & 1) mark_tail(player.view_rows, f, false);
+    if ((player.dead_mask >> f) & 1) mark_tail(rows, f, false);
   }
-  const int32_t top_row = player.chart_row.load() + TOP_VIEW_OFFSET;
+  const int32_t top_row = neck_position(p).row + TOP_VIEW_OFFSET;
   for (int32_t m = 0; m < VIEW_ROW_COUNT; ++m) {
-    if (top_row - m > CHART_LAST_ROW || !(player.view_rows[m] & ROW_CELLS)) continue;
-    draw_view_row(p, m, d[m], frac_offset);
+    if (top_row - m > CHART_LAST_ROW || !(rows[m] & ROW_CELLS)) continue;
+    draw_view_row(p, rows, m, d[m], frac_offset);
   }
 }

@@ -10,6 +10,9 @@ int32_t p2_frac_offset = -16;
 int32_t tempo_toggle = 0;
 int32_t countdown_shown = -1;
 Colour32 play_clear_colour = 0xFF000010;
+uint16_t stage_lights_row = 0;
+bool whammy_shift_due = false;
+int32_t neck_lead = 0;
 
 float gem_angle = 0.0f;
 float flame_angle = 0.0f;
@@ -27,5 +30,7 @@ void reset_play_screen_state() {
   p2_frac_offset = -16;
   tempo_toggle = 0;
   countdown_shown = -1;
+  stage_lights_row = 0;
+  whammy_shift_due = false;
   std::memset(light_timers, 0, sizeof light_timers);
 }

@@ -6,7 +6,7 @@
 
 #include "core/game_state.h"
 #include "gameplay/play_requests.h"
-#include "gameplay/scoring.h"
+#include "gameplay/play_update.h"
 #include "library/song_library.h"
 #include "online/game_state_exchange.h"
 #include "render/images.h"
@@ -21,11 +21,8 @@ constexpr int SLOT_BANNER = 21;
 constexpr int SLOT_DIGIT_0 = 22;  // slots 22..31 hold the glyphs 0..9
 constexpr Colour32 TEXTURE_PLAIN = 0xFF808080;  // a texture shown in its own colours
 
-constexpr int32_t LEAD_IN_LAST_ROW = 49;  // the count-in and lead-in labels show up to this row
-constexpr int32_t COUNT_IN_STEP_ROWS = 10;
 constexpr int COUNT_IN_TEXT_SIZE = 7;     // 128 x 192 cells
 constexpr Colour32 COUNT_IN_COLOURS[5] = {0xFFFFFFFF, 0xFF00FFFF, 0xFF00FF00, 0xFF008FFF, 0xFF0000FF};
-constexpr int32_t COUNT_IN_EXCITES = 4;   // the step that shows "1"
 
 constexpr int DIGIT_CELL = 16;
 constexpr int32_t SEVEN_DIGITS = 1000000;
@@ -93,14 +90,9 @@ void draw_textured_rect(int slot, int x0, int y0, int x1, int y1, int texels_u, 
 
 void draw_count_in(int32_t k1) {
   int32_t step = k1 / COUNT_IN_STEP_ROWS;
-  if (step > countdown_shown) {
-    sfx_requests.fetch_or(SFX_COUNTDOWN);
-    countdown_shown = step;
-  }
   const char digit[2] = {static_cast<char>('5' - step), 0};
   text_size = COUNT_IN_TEXT_SIZE;
   print_at(256, 144, COUNT_IN_COLOURS[step], digit);
-  if (step == COUNT_IN_EXCITES) request_excited_crowd();
   text_size = 2;
 }
 
@@ -169,13 +161,12 @@ void draw_meter_needle(int32_t meter, int cx, int cy) {
 }
 
 void draw_score_panel(int32_t p, const PanelPlace& place) {
-  PlayerState& pl = players[p];
+  const PlayerState& pl = players[p];
   set_alpha_test(0);
   draw_textured_rect(SLOT_SCORE_PANEL, place.panel_x, place.panel_y, place.panel_x + 128,
                      place.panel_y + 104, 128, 64);
   set_alpha_test(1);
 
-  count_bonus(p);
   draw_score_digits(place.digits_x, place.digits_y, pl.score.load() / 2);
   for (int i = 0; i < LAMP_COUNT; ++i) {
     Colour32 colour = i < pl.multiplier_progress.load() ? LAMP_COLOURS[i] : LAMP_OFF;

@@ -1,25 +1,13 @@
-// The play frame in its order: judge, crowd timers, background, tempo toggle, stage, view rows, necks, notes, strike buttons, HUD.
+// The play frame's drawing in its order: background, stage, necks, notes, strike buttons, HUD; it reads the records only.
 #include "gameplay/play_screen.h"
 
-#include <algorithm>
-
 #include "chart/chart.h"
-#include "chart/midi_reader.h"
 #include "core/game_state.h"
-#include "gameplay/judge.h"
 #include "gameplay/neck_drawing.h"
-#include "gameplay/scoring.h"
-#include "online/game_state_exchange.h"
 #include "render/projection.h"
 #include "render/text.h"
 
 namespace {
-
-constexpr Colour32 PLAY_BACKGROUND = 0xFF000010;
-constexpr Colour32 FADED_BACKGROUND = 0xFF000000;  // plus the fading red channel
-constexpr int32_t FADE_STEPS_PER_ROW = 3;          // after the last note row, out of 128
-constexpr int32_t FADE_FULL = 128;
-constexpr int32_t FADE_RED_DIVIDER = 8;            // 128 steps give red 16 down to 0
 
 constexpr int32_t TOP_VIEW_OFFSET = 10;      // view row 0 is chart row K + 10
 constexpr int32_t NECK_SEGMENTS = 17;        // view rows 0..16
@@ -28,9 +16,6 @@ constexpr int32_t BEAT_ROW_MASK = 3;         // a beat bar on every chart row th
 constexpr int32_t FRET_STRING_FAR = 272;
 constexpr int32_t FRET_STRING_NEAR = 0;
 constexpr int32_t ROW_SIXTEENTHS = 16;
-
-constexpr int32_t TEMPO_FLIP_DONE = 0x80;    // tempo_toggle: the current section already flipped
-constexpr int32_t TEMPO_FALLBACK_BIT = 0x80; // without tempo sections: flip every 128 rows
 
 constexpr float BIAS_NECK = 0.0f;
 constexpr float BIAS_BEAT_BARS = 0.5f;
@@ -53,14 +38,7 @@ int32_t shown_players() { return session.two_players.load() ? PLAYER_COUNT : 1; 
 // Player 1 in the left half (the full screen with one player), player 2 in the right half.
 int projection_view(int32_t p) { return p == 0 ? 2 : 3; }
 
-void clear_frame(int32_t k1) {
-  int32_t end_row = chart_end_row.load();
-  if (k1 < end_row) {
-    play_clear_colour = PLAY_BACKGROUND;
-  } else {
-    int32_t fade = std::min(FADE_STEPS_PER_ROW * (k1 - end_row), FADE_FULL);
-    play_clear_colour = FADED_BACKGROUND + static_cast<Colour32>((FADE_FULL - fade) / FADE_RED_DIVIDER);
-  }
+void clear_frame() {
   clear_background(play_clear_colour);
   set_depth_test(0);
   set_smooth_shading(1);
@@ -68,28 +46,11 @@ void clear_frame(int32_t k1) {
   batch_count = 0;
 }
 
-// Flips bit 0 once as each new tempo section reaches the top view row.
-void update_tempo_toggle(int32_t top_row) {
-  int32_t last = tempo_mark_last;
-  int32_t index = tempo_mark_index.load();
-  if (last > 1 && index < last) {
-    if (top_row >= tempo_marks[index + 1].time_ms / CHART_ROW_MS) {
-      tempo_toggle &= ~TEMPO_FLIP_DONE;
-      tempo_mark_index = ++index;
-    }
-    if (tempo_marks[std::max(index - 1, 0)].tempo != tempo_marks[index].tempo) {
-      if (!(tempo_toggle & TEMPO_FLIP_DONE)) tempo_toggle ^= 1;
-      tempo_toggle |= TEMPO_FLIP_DONE;
-    }
-  } else {
-    tempo_toggle = (top_row & TEMPO_FALLBACK_BIT) ? 1 : 0;
-  }
-}
-
 PlayerView player_view(int32_t p) {
   PlayerView view{};
-  int32_t frac = players[p].chart_row_frac.load();
-  view.top_row = players[p].chart_row.load() + TOP_VIEW_OFFSET;
+  const NeckPosition neck = neck_position(p);
+  int32_t frac = neck.frac;
+  view.top_row = neck.row + TOP_VIEW_OFFSET;
   view.frac_offset = frac - ROW_SIXTEENTHS;
   for (int32_t m = 0; m <= VIEW_ROW_COUNT; ++m) view.distance[m] = ROW_SIXTEENTHS * (ROW_SIXTEENTHS - m) - frac;
   return view;
@@ -131,47 +92,23 @@ void draw_strike_buttons(int32_t p) {
   flush_3d_batch(projection_view(p));
 }
 
-void shift_whammy_trails() {
-  for (PlayerState& pl : players) {
-    std::copy_backward(pl.whammy_trail, pl.whammy_trail + WHAMMY_TRAIL_LENGTH - 1,
-                       pl.whammy_trail + WHAMMY_TRAIL_LENGTH);
-    pl.whammy_trail[0] = 0;
-  }
-}
-
 }  // namespace
 
 void draw_play_screen() {
-  if (playing == 1) {
-    judge_frame(p1_frac_offset, p2_frac_offset);
-    if (session.online.load()) receive_game_state();
-  }
-  clear_judge_pointers();
   set_depth_test(0);
-  update_crowd_timers();
-
-  const int32_t k1 = players[0].chart_row.load();
+  const int32_t k1 = neck_position(0).row;
   const int32_t shown = shown_players();
-  clear_frame(k1);
+  clear_frame();
   PlayerView views[PLAYER_COUNT] = {player_view(0), player_view(1)};
-  update_tempo_toggle(views[0].top_row);
-  p1_frac_offset = views[0].frac_offset;
-  p2_frac_offset = views[1].frac_offset;
 
   draw_stage(STAGE_DISTANCE);
-  if (k1 < chart_end_row.load())
-    draw_stage_lights(STAGE_LIGHTS_DISTANCE);
-  else
-    check_song_end_crowd();
+  if (k1 < chart_end_row.load()) draw_stage_lights(STAGE_LIGHTS_DISTANCE);
   set_depth_test(1);
-  prepare_view_rows();
 
   for (int32_t p = 0; p < shown; ++p) draw_neck(p, views[p]);
   for (int32_t p = 0; p < shown; ++p) draw_strings(p);
   set_depth_test(1);
   for (int32_t p = 0; p < shown; ++p) draw_notes(p, views[p]);
-  if (!session.paused.load()) shift_whammy_trails();
-  playing = 1;
 
   set_depth_test(1);
   for (int32_t p = 0; p < shown; ++p) draw_strike_buttons(p);

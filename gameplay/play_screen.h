@@ -1,4 +1,4 @@
-// One play frame: the judge, the crowd timers, the stage, the necks and notes, and the HUD.
+// One play frame's drawing from the records update_play_frame left: the stage, the necks and notes, and the HUD.
 #pragma once
 #include <cstdint>
 
@@ -11,7 +11,20 @@ extern int32_t p2_frac_offset;
 extern int32_t tempo_toggle;       // bit 0 flips with each new tempo section; bit 7: flip done
 extern int32_t countdown_shown;    // last count-in step shown, -1 at song start
 extern Colour32 play_clear_colour; // the play frame's clear colour (not reset per song)
+extern uint16_t stage_lights_row;  // player 1's view row K as the frame before left it, for the lights
+extern bool whammy_shift_due;      // the trails step at the next update: the frame drawn was unpaused
+// Sixteenths of a row the necks are drawn ahead of the judged position (the video offset); the
+// play loop sets it each frame, 0 by default.
+extern int32_t neck_lead;
 
+// Where player p's neck is drawn: the judged chart position plus neck_lead.
+struct NeckPosition {
+  int32_t row;
+  int32_t frac;  // sixteenths, 0..15 whenever neck_lead is not 0
+};
+NeckPosition neck_position(int32_t p);
+
+// Draws the frame; writes no game record (the decoration state below neck_drawing.h is its own).
 void draw_play_screen();
 // The frame's last step: count-in, banner and labels, score panels, meter dials, pause menu.
 void draw_play_hud();

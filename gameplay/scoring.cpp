@@ -151,6 +151,10 @@ void request_excited_crowd() {
   if (crowd_excite_ms < 1 && crowd_boo_ms < 1) crowd_excite_ms = CROWD_REQUEST;
 }
 
+void settle_song_scores() {
+  for (PlayerState& p : players) p.score = static_cast<int32_t>(static_cast<uint32_t>(p.score.load()) >> 1);
+}
+
 void reset_scoring_state() {
   ms_since_hit = 0;
   end_boo_requested = false;

@@ -32,5 +32,7 @@ void check_song_end_crowd();
 void activate_phrases(int32_t p, int32_t row);
 // Requests the excited crowd unless it or the boo is sounding (a hit above 95, the count-in's "1").
 void request_excited_crowd();
+// At the song's end: the scores go from half points to points.
+void settle_song_scores();
 // Clears the scoring's per-song state (called by reset_play_state).
 void reset_scoring_state();

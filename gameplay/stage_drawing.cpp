@@ -163,7 +163,6 @@ constexpr int LIGHT_RING_POINTS = 13;
 constexpr float LIGHT_RADIUS = 5.0f;
 constexpr uint32_t LIGHT_PHASE_BIT = 9;
 constexpr uint32_t LIGHT_BEAT_TICK = 64;
-constexpr int32_t ROW_K_VIEW = 10;  // view row of chart row K
 
 // The four colour words of the light table (entry e is word e mod 4) per light_phase.
 constexpr Colour32 LIGHT_WORDS[2][4] = {{0x080080FF, 0x200080FF, 0x08B0FFFF, 0x10B0FFFF},
@@ -234,7 +233,7 @@ bool note_light_has_head(int i, uint16_t row) {
 
 void draw_stage(int32_t s) {
   const float zb = s * 0.25f + 18.0f;
-  const int32_t row = players[0].chart_row.load();
+  const int32_t row = neck_position(0).row;
   const StageLook look = stage_look(row);
   draw_floor(zb, look.keep);
   bind_texture(SLOT_BANNER);
@@ -259,7 +258,7 @@ void draw_stage_lights(int32_t s) {
   const uint32_t ticks = static_cast<uint32_t>(session.play_ticks.load());
   light_phase = static_cast<int32_t>((ticks >> LIGHT_PHASE_BIT) & 1);
   const float z = (s + 32) * 0.25f + 20.0f;
-  const uint16_t row_k = players[0].view_rows[ROW_K_VIEW];
+  const uint16_t row_k = stage_lights_row;
   const int32_t beat = ((row_k & 0x7FFF) ? 1 : 0) | ((ticks & LIGHT_BEAT_TICK) ? 2 : 0);
   Ring ring;
   make_ring(ring, LIGHT_RING_POINTS, 0.0f, PI / 6);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "library/crc32.h"
 #include "library/save_files.h"
 
 MoreSettings more_settings;
@@ -16,16 +17,6 @@ constexpr int32_t OPTIONS_READ_LIMIT = 4096;
 
 // Body bytes of each version, index = version.
 constexpr uint16_t BODY_BYTES_OF_VERSION[OPTIONS_VERSION + 1] = {0, sizeof(OptionsBody)};
-
-// CRC-32 (reflected, polynomial 0xEDB88320), bit by bit: the file is 24 bytes.
-uint32_t crc32_of(const uint8_t* bytes, size_t length) {
-  uint32_t crc = 0xFFFFFFFFu;
-  for (size_t i = 0; i < length; ++i) {
-    crc ^= bytes[i];
-    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-  }
-  return ~crc;
-}
 
 int32_t sound_window_size(int32_t size) {
   return size >= WINDOW_SIZE_DESKTOP && size <= WINDOW_SIZE_MAX_SCALE ? size : 1;

@@ -22,11 +22,15 @@ constexpr int32_t WINDOW_SIZE_MAX_SCALE = 3;
 constexpr int32_t OFFSET_MS_MIN = -300;
 constexpr int32_t OFFSET_MS_MAX = 300;
 
-// The settings the file holds; main thread only.
+// The settings the file holds; main thread only. The play code reads the offsets from here, as
+// the timing calibration (frontend/calibration.h) stores them.
 struct MoreSettings {
   int32_t window_size = 1;      // 1, 2, 3 times the game's window, or WINDOW_SIZE_DESKTOP
-  int32_t audio_offset_ms = 0;  // OFFSET_MS_MIN..OFFSET_MS_MAX
-  int32_t video_offset_ms = 0;  // OFFSET_MS_MIN..OFFSET_MS_MAX
+  // OFFSET_MS_MIN..OFFSET_MS_MAX: from the device taking a sample to the player hearing it, plus
+  // the delay of his strum reaching the game.
+  int32_t audio_offset_ms = 0;
+  // OFFSET_MS_MIN..OFFSET_MS_MAX: from a frame being presented to the player seeing it.
+  int32_t video_offset_ms = 0;
 };
 extern MoreSettings more_settings;
 

@@ -1,10 +1,6 @@
 // Reading and writing the three save files, and the life of a song's score entry.
 #include "library/save_files.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -152,25 +148,6 @@ bool temporary_name(char* temporary, const char* path) {
   return length > 0 && length < PATH_BUFFER;
 }
 
-// Writes source over the existing file at path, for a folder where no temporary file can be
-// made: from the start, then cut to byte_count and synced. The file never passes through
-// empty, but a crash in the middle leaves it part old, part new. True when all went through.
-bool write_in_place(const char* path, const void* source, int32_t byte_count) {
-  int fd = open(path, O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return false;
-  struct stat info;
-  bool written = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-  const auto* bytes = static_cast<const unsigned char*>(source);
-  for (int32_t done = 0; written && done < byte_count;) {
-    int32_t block = byte_count - done < FILE_BLOCK ? byte_count - done : FILE_BLOCK;
-    ssize_t wrote = pwrite(fd, bytes + done, static_cast<size_t>(block), done);
-    if (wrote <= 0) written = false;
-    else done += static_cast<int32_t>(wrote);
-  }
-  written = written && ftruncate(fd, byte_count) == 0 && fsync(fd) == 0;
-  return close(fd) == 0 && written;
-}
-
 // A save killed before its rename leaves its temporary file behind.
 void remove_stray_temporaries() {
   char temporary[PATH_BUFFER];
@@ -213,9 +190,9 @@ int write_file(const char* path, const void* source, int32_t byte_count) {
   }
   bool written = write_blocks(f, source, byte_count);
   written = std::fflush(f) == 0 && written;
-  written = fsync(fileno(f)) == 0 && written;
+  written = sync_file(f) && written;
   written = std::fclose(f) == 0 && written;
-  if (!written || std::rename(temporary, path) != 0) {
+  if (!written || !replace_file(temporary, path)) {
     std::remove(temporary);
     return 1;
   }

@@ -1,7 +1,6 @@
 // The songs folder walk, song.ini and title.txt reading, and the display order of the song table.
 #include "library/song_library.h"
 
-#include <dirent.h>
 #include <strings.h>
 
 #include <cstdio>
@@ -95,36 +94,39 @@ constexpr int LINE_KEEP = 64;
 struct IniLine {
   char text[LINE_KEEP + 1];
   int length;
+  bool delay_read;  // a valid delay line came: later ones are ignored
 };
 
 bool is_space(char c) { return c == ' ' || c == '\t'; }
 
-// "key = value" with a decimal value in min..max: the value, else SONG_KEY_MISSING.
-int32_t key_value(const IniLine& line, const char* key, int32_t min, int32_t max) {
+// "key = value" with a decimal value in min..max (max >= -min): true, with the value in *out.
+bool key_value(const IniLine& line, const char* key, int32_t min, int32_t max, int32_t* out) {
   const char* p = line.text;
   while (is_space(*p)) ++p;
   const size_t key_length = std::strlen(key);
-  if (strncasecmp(p, key, key_length) != 0) return SONG_KEY_MISSING;
+  if (strncasecmp(p, key, key_length) != 0) return false;
   p += key_length;
   while (is_space(*p)) ++p;
-  if (*p++ != '=') return SONG_KEY_MISSING;
+  if (*p++ != '=') return false;
   while (is_space(*p)) ++p;
   const bool negative = *p == '-';
   if (negative) ++p;
-  if (*p < '0' || *p > '9') return SONG_KEY_MISSING;
+  if (*p < '0' || *p > '9') return false;
   int64_t value = 0;
   for (; *p >= '0' && *p <= '9'; ++p) {
     value = value * 10 + (*p - '0');
-    if (value > max) return SONG_KEY_MISSING;
+    if (value > max) return false;
   }
   while (is_space(*p)) ++p;
-  if (*p != 0) return SONG_KEY_MISSING;
+  if (*p != 0) return false;
   if (negative) value = -value;
-  return value < min ? SONG_KEY_MISSING : static_cast<int32_t>(value);
+  if (value < min) return false;
+  *out = static_cast<int32_t>(value);
+  return true;
 }
 
-// Takes the extra keys from one complete line; the first line of each key counts.
-void read_line_keys(const IniLine& line, SongKeys& keys) {
+// Takes the extra keys from one complete line; the first valid line of each key counts.
+void read_line_keys(IniLine& line, SongKeys& keys) {
   struct Key {
     const char* name;
     int32_t* field;
@@ -134,10 +136,12 @@ void read_line_keys(const IniLine& line, SongKeys& keys) {
                         {"diff_guitar", &keys.lead_difficulty, -1, PART_DIFFICULTY_MAX},
                         {"diff_rhythm", &keys.rhythm_difficulty, -1, PART_DIFFICULTY_MAX}};
   for (const Key& k : wanted) {
-    if (*k.field != SONG_KEY_MISSING) continue;
-    const int32_t value = key_value(line, k.name, k.min, k.max);
-    if (value != SONG_KEY_MISSING) *k.field = value;  // -1 "none" reads as missing too
+    int32_t value = SONG_KEY_MISSING;
+    if (*k.field == SONG_KEY_MISSING && key_value(line, k.name, k.min, k.max, &value))
+      *k.field = value;  // -1 "none" reads as missing too
   }
+  if (!line.delay_read)
+    line.delay_read = key_value(line, "delay", -SONG_DELAY_LIMIT_MS, SONG_DELAY_LIMIT_MS, &keys.delay_ms);
 }
 
 void feed_line(IniLine& line, SongKeys& keys, unsigned char c) {
@@ -214,39 +218,6 @@ bool add_pack(const char* pack) {
 }
 
 }  // namespace
-
-int list_folder(const char* path, int want, FolderRecord* records, int max, int* left_out) {
-  DIR* dir = opendir(path);
-  if (left_out) *left_out = 0;
-  if (!dir) return 0;
-  int kept = 0;
-  char entry_path[PATH_BUFFER];
-  while (kept < max || left_out) {
-    const dirent* d = readdir(dir);
-    if (!d) break;
-    const char* name = d->d_name;
-    size_t length = std::strlen(name);
-    if (name[0] == '.' || length >= sizeof records->name) continue;
-    int path_length = std::snprintf(entry_path, sizeof entry_path, "%s%s", path, name);
-    bool is_folder = false;
-    if (path_length > 0 && path_length < static_cast<int>(sizeof entry_path)) {
-      if (DIR* sub = opendir(entry_path)) {
-        is_folder = true;
-        closedir(sub);
-      }
-    }
-    if (!(want & (is_folder ? LIST_FOLDERS : LIST_FILES))) continue;
-    if (kept == max) {
-      ++*left_out;
-      continue;
-    }
-    records[kept].is_folder = is_folder ? 1 : 0;
-    std::memcpy(records[kept].name, name, length + 1);
-    ++kept;
-  }
-  closedir(dir);
-  return kept;
-}
 
 int read_song_ini(const char* path, SongEntry* entry) {
   FILE* f = open_regular_file(path);

@@ -3,26 +3,28 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/folder_listing.h"
+
 constexpr int SONG_TABLE_SIZE = 512;
 constexpr int FOLDER_LISTING_SIZE = 256;  // entries looked at per folder (songs folder or pack)
 constexpr int SONG_FOLDER_SIZE = 256;
 constexpr int SONG_TEXT_SIZE = 64;
 constexpr int PACK_TITLE_SIZE = 32;
-constexpr int LISTING_NAME_SIZE = 260;
-
-// list_folder's `want` bits.
-constexpr int LIST_FOLDERS = 1;
-constexpr int LIST_FILES = 2;
 
 constexpr int32_t SONG_KEY_MISSING = -1;
 constexpr int32_t PART_DIFFICULTY_MAX = 6;  // diff_guitar and diff_rhythm run 0..6
+constexpr int32_t SONG_DELAY_LIMIT_MS = 60000;  // a delay beyond a minute either way is not read
 
 // Keys of song.ini beyond name and artist, which song folders made for other games carry. Each
-// is SONG_KEY_MISSING when the file does not give it (or gives a value out of range).
+// is SONG_KEY_MISSING when the file does not give it (or gives a value out of range), but the
+// delay, which may be negative and is 0 then.
 struct SongKeys {
   int32_t preview_start_ms = SONG_KEY_MISSING;  // preview_start_time: where the list's preview starts
   int32_t lead_difficulty = SONG_KEY_MISSING;   // diff_guitar, 0..6 (-1 in the file: none)
   int32_t rhythm_difficulty = SONG_KEY_MISSING; // diff_rhythm, 0..6
+  // delay, ms: how far the chart is shifted against the music (positive: the notes come later);
+  // the play code applies it.
+  int32_t delay_ms = 0;
 };
 
 // One song. Every text is zero-terminated and the bytes after its terminator are zero. The
@@ -39,13 +41,6 @@ static_assert(offsetof(SongEntry, name) == 256);
 static_assert(offsetof(SongEntry, artist) == 320);
 static_assert(offsetof(SongEntry, pack_title) == 384);
 
-// One entry of a folder listing.
-struct FolderRecord {
-  uint8_t is_folder;  // 1 when the entry opens as a folder
-  char name[LISTING_NAME_SIZE];
-};
-static_assert(sizeof(FolderRecord) == 261);
-
 // The table, plus one record after it that sort_song_list swaps through. Main thread writes;
 // the song loading worker reads the selected entry's folder while a song plays.
 extern SongEntry song_table[SONG_TABLE_SIZE + 1];
@@ -59,12 +54,6 @@ using ScanProgress = void (*)(const char* text, int percent);
 // and each pack give their first FOLDER_LISTING_SIZE folders; a folder holding more prints
 // one line naming it and the number left out.
 void scan_song_folder(ScanProgress progress);
-
-// Lists the entries of path (ending in a separator) into records, at most max of them, in the
-// platform's order; want bit 0 keeps folders, bit 1 files; names starting with "." are never
-// kept. Returns the number kept (0 when path does not open). When left_out is given, it gets
-// the number of wanted entries beyond the first max.
-int list_folder(const char* path, int want, FolderRecord* records, int max, int* left_out = nullptr);
 
 // Reads the "name" and "artist" keys of the song.ini at path into entry, and its extra keys
 // into entry->keys (lines "key=value", spaces around either allowed, keys in any case). 0 when

@@ -80,7 +80,7 @@ void OwnedSocket::interrupt(SharedWord& interrupting) {
 }
 
 void OwnedSocket::close(SharedWord& interrupting) {
-  SOCKET s = handle.exchange(INVALID_SOCKET);
+  SOCKET s = handle.exchange(static_cast<int32_t>(INVALID_SOCKET));
   if (s == INVALID_SOCKET) return;
   // An interruption that read the handle before the exchange finishes first.
   while (interrupting.load() != 0) Sleep(1);

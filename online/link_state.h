@@ -77,9 +77,10 @@ struct ThreadParking {
 
 // A socket handle one network thread opens and closes; other threads only interrupt it.
 // `interrupting` counts the threads between reading the handle and interrupting it, so the
-// owner never closes a handle that might be interrupted after its number was reused.
+// owner never closes a handle that might be interrupted after its number was reused. A
+// Winsock handle is wider than the word but keeps to its low 32 bits; INVALID_SOCKET is -1.
 struct OwnedSocket {
-  SharedWord handle{INVALID_SOCKET};  // the owning network thread
+  SharedWord handle{static_cast<int32_t>(INVALID_SOCKET)};  // the owning network thread
   void interrupt(SharedWord& interrupting);
   void close(SharedWord& interrupting);  // owning thread only
 };

@@ -1,11 +1,21 @@
-// Our own Winsock-shaped layer over POSIX TCP sockets: start-up and clean-up, and the few
-// blocking calls the online link makes, each on one IPv4 stream socket.
+// Winsock start-up and clean-up, and the few blocking calls the online link makes, each on one
+// IPv4 stream socket: Winsock 1.1 itself on Windows, our own Winsock-shaped layer over POSIX
+// TCP sockets elsewhere.
 #pragma once
 #include <cstdint>
 
+constexpr uint16_t WINSOCK_VERSION_1_1 = 0x0101;
+
+#ifdef _WIN32
+// SOCKET, INVALID_SOCKET, WSACleanup and closesocket are Winsock's own. A socket handle fits
+// 32 bits (the system keeps handles so for 32-bit processes), so a SharedWord may hold one.
+#include <winsock.h>
+
+// WSAStartup for the given version, its description left unread. 0 on success.
+int WSAStartup(uint16_t version);
+#else
 using SOCKET = int;
 constexpr SOCKET INVALID_SOCKET = -1;
-constexpr uint16_t WINSOCK_VERSION_1_1 = 0x0101;
 
 // Nothing needs starting on POSIX; the calls keep Winsock's count of start-ups so that a
 // clean-up without a start-up fails as it does there. 0 on success.
@@ -13,6 +23,7 @@ int WSAStartup(uint16_t version);
 int WSACleanup();
 // Start-ups not yet cleaned up.
 int32_t winsock_startups();
+#endif
 
 // A new TCP socket (AF_INET, stream), or INVALID_SOCKET.
 SOCKET tcp_socket();
@@ -38,4 +49,6 @@ bool connection_gone(SOCKET s);
 // Ends every transfer on the socket: a thread blocked in accept or receive on it returns
 // with a failure, and so does every later call. The handle stays open.
 void interrupt_socket(SOCKET s);
+#ifndef _WIN32
 int closesocket(SOCKET s);
+#endif

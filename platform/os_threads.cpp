@@ -139,7 +139,9 @@ BOOL ReleaseSemaphore(HANDLE s, LONG count) {
 DWORD WaitForSingleObject(HANDLE object, DWORD ms) {
   if (!object) return WAIT_FAILED;
   if (object->kind == OsObject::SEMAPHORE) return wait_semaphore(object, ms);
-  if (object->kind != OsObject::THREAD || object->joined) return WAIT_FAILED;
+  if (object->kind != OsObject::THREAD) return WAIT_FAILED;
+  // An ended thread stays signalled, as a Win32 thread handle does.
+  if (object->joined) return WAIT_OBJECT_0;
   int rc = 0;
   if (ms == INFINITE) {
     rc = pthread_join(object->thread, nullptr);

@@ -1,7 +1,23 @@
-// Our own Win32-shaped layer over POSIX: threads with a stack size, counting semaphores, sleep, priority class.
+// Threads with a stack size, counting semaphores, sleep, priority class: the Win32 calls on
+// Windows, and our own Win32-shaped layer over POSIX elsewhere.
 #pragma once
 #include <cstddef>
 #include <cstdint>
+
+#ifdef _WIN32
+// Windows: the real kernel objects, calls and priority classes from the system headers; only
+// the shorter forms the game calls are added (platform/win32/os_threads.cpp).
+#include <windows.h>
+
+using ThreadStart = DWORD (*)(void* arg);
+
+// CreateThread with default security, running at once, its stack reserving stack_bytes.
+HANDLE CreateThread(DWORD stack_bytes, ThreadStart fn, void* arg);
+// An unnamed semaphore with default security.
+HANDLE CreateSemaphore(LONG initial, LONG maximum);
+// ReleaseSemaphore without asking for the previous count.
+BOOL ReleaseSemaphore(HANDLE semaphore, LONG count);
+#else
 
 // A thread or semaphore handle. Null when creation failed.
 struct OsObject;
@@ -48,3 +64,4 @@ void WakeByAddressAll(void* address);
 enum PriorityClass : DWORD { NORMAL_PRIORITY_CLASS = 0x20, REALTIME_PRIORITY_CLASS = 0x100 };
 HANDLE GetCurrentProcess();
 BOOL SetPriorityClass(HANDLE process, DWORD priority_class);
+#endif

@@ -1,12 +1,10 @@
-// The periodic timer thread: clock_nanosleep to absolute CLOCK_MONOTONIC deadlines.
+// The periodic timer thread, paced by absolute deadlines on the system's timer clock.
 #include "platform/os_timer.h"
 
-#include <time.h>
-
 #include <atomic>
-#include <cerrno>
 
 #include "platform/os_threads.h"
+#include "platform/timer_clock.h"
 
 namespace {
 
@@ -18,31 +16,21 @@ TimerCallback timer_callback = nullptr;  // written before the thread starts, re
 uint32_t timer_interval_ms = 0;          // the same
 HANDLE timer_thread = nullptr;           // set_periodic_timer's caller
 
-int64_t now_ns() {
-  timespec t;
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return t.tv_sec * 1000000000LL + t.tv_nsec;
-}
-
-void sleep_until(int64_t deadline_ns) {
-  const timespec t{static_cast<time_t>(deadline_ns / 1000000000LL), static_cast<long>(deadline_ns % 1000000000LL)};
-  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &t, nullptr) == EINTR) {
-  }
-}
-
 DWORD run_timer(void*) {
+  timer_thread_starts();
   uint32_t interval = timer_interval_ms;
-  int64_t deadline = now_ns();
+  int64_t deadline = timer_now_ns();
   while (interval != 0) {
     deadline += interval * NS_PER_MS;
-    sleep_until(deadline);
+    timer_sleep_until(deadline);
     if (!timer_running.load()) break;
     interval = timer_callback(interval);
     // Behind by more than an interval (a stalled machine): pace anew from now rather than
     // firing a burst of calls to catch up, as one late call stands for the missed ones.
-    const int64_t now = now_ns();
+    const int64_t now = timer_now_ns();
     if (now - deadline > interval * NS_PER_MS) deadline = now;
   }
+  timer_thread_ends();
   return 0;
 }
 

@@ -61,6 +61,12 @@ void present_frame();
 // The window changed size and window_mapping holds its new mapping: the next frame is drawn
 // and shown at it. (A new window from set_video_mode goes through renderer_init instead.)
 void renderer_window_changed();
+// Replaces the window in the middle of any screen, a song's included: open_window sets the new
+// video mode and window_mapping, and SDL may make a new window for it (and with it a new
+// OpenGL context), as it does between a framed and a borderless one. Every texture, the
+// drawing state and the viewport carry over, so the next frame is drawn as the last one was.
+// Main thread, between frames.
+void renderer_reopen_window(void (*open_window)());
 
 // Extra SDL_SetVideoMode flags the backend's window needs (SDL_OPENGL for the OpenGL build).
 uint32_t renderer_window_flags();

@@ -8,7 +8,7 @@
 # more than 2 s is a time-out) or a memory blow-up;
 # the input that did it stays in build-fuzz/<harness>/. Each harness keeps the corpus it grew
 # in build-fuzz/<harness>/corpus and starts from it and from tests/fuzz_seeds/<harness>/.
-# Harnesses: midi_notes song_ini title_txt bmp sprite_pack save_files server_reply
+# Harnesses: midi_notes song_ini title_txt bmp sprite_pack save_files options_file replay_file server_reply
 # client_reply game_state. CI runs `scripts/fuzz.sh 60`; a longer local search is for example
 # `scripts/fuzz.sh 3600`, or `scripts/fuzz.sh 600 bmp sprite_pack` for some of them. A found
 # input replays with `build-fuzz/<harness>/fuzz_<harness> <input>`.
@@ -19,7 +19,7 @@ out=$root/build-fuzz
 seconds=${1:-60}
 [[ $seconds =~ ^[0-9]+$ && $seconds -gt 0 ]] || { echo "usage: $0 [seconds] [harness...]" >&2; exit 2; }
 shift $(($# > 0 ? 1 : 0))
-harnesses=(midi_notes song_ini title_txt bmp sprite_pack save_files server_reply client_reply game_state)
+harnesses=(midi_notes song_ini title_txt bmp sprite_pack save_files options_file replay_file server_reply client_reply game_state)
 (($# == 0)) || harnesses=("$@")
 parallel=${FUZZ_JOBS:-$(nproc)}
 fixtures=$root/../shared/fixtures/songs
@@ -53,14 +53,21 @@ compile() {
       # every run threefold for no guidance, so it keeps only edge coverage.
       clang++ "${flags[@]}" -fsanitize=fuzzer-no-link -fno-sanitize-coverage=trace-cmp \
         -c chart/chart_builder.cpp -o "$dir/chart_builder.o" &&
-      clang++ "${flags[@]}" -fsanitize=fuzzer tests/chart/fuzz_midi_notes.cpp chart/midi_reader.cpp core/file_reading.cpp \
+      clang++ "${flags[@]}" -fsanitize=fuzzer tests/chart/fuzz_midi_notes.cpp chart/midi_reader.cpp core/file_reading.cpp platform/os_files.cpp \
         core/game_state.cpp "$dir/chart_builder.o" -o "$binary" ;;
     song_ini | title_txt)
-      clang++ "${flags[@]}" -fsanitize=fuzzer "tests/library/fuzz_$name.cpp" library/song_library.cpp core/file_reading.cpp \
+      clang++ "${flags[@]}" -fsanitize=fuzzer "tests/library/fuzz_$name.cpp" library/song_library.cpp platform/folder_listing.cpp core/file_reading.cpp platform/os_files.cpp \
         core/game_state.cpp -o "$binary" ;;
     save_files)
       clang++ "${flags[@]}" -fsanitize=fuzzer tests/library/fuzz_save_files.cpp library/save_files.cpp \
-        library/settings_image.cpp library/options_file.cpp core/file_reading.cpp core/game_state.cpp -o "$binary" ;;
+        library/settings_image.cpp library/options_file.cpp library/crc32.cpp core/file_reading.cpp platform/os_files.cpp core/game_state.cpp -o "$binary" ;;
+    options_file)
+      clang++ "${flags[@]}" -fsanitize=fuzzer tests/library/fuzz_options_file.cpp library/options_file.cpp library/crc32.cpp \
+        library/save_files.cpp library/settings_image.cpp core/file_reading.cpp platform/os_files.cpp core/game_state.cpp -o "$binary" ;;
+    replay_file)
+      clang++ "${flags[@]}" -fsanitize=fuzzer tests/library/fuzz_replay_file.cpp library/replay_file.cpp \
+        library/crc32.cpp library/save_files.cpp library/settings_image.cpp library/options_file.cpp \
+        core/file_reading.cpp platform/os_files.cpp core/game_state.cpp -o "$binary" ;;
     bmp)
       clang++ "${flags[@]}" -fsanitize=fuzzer tests/render/fuzz_bmp.cpp render/bmp_decoder.cpp -o "$binary" ;;
     sprite_pack)
@@ -69,11 +76,11 @@ compile() {
     server_reply)
       clang++ "${flags[@]}" -fsanitize=fuzzer tests/online/fuzz_server_reply.cpp "${link[@]}" -o "$binary" ;;
     client_reply)
-      clang++ "${flags[@]}" -fsanitize=fuzzer tests/online/fuzz_client_reply.cpp library/song_library.cpp core/file_reading.cpp \
+      clang++ "${flags[@]}" -fsanitize=fuzzer tests/online/fuzz_client_reply.cpp library/song_library.cpp platform/folder_listing.cpp core/file_reading.cpp platform/os_files.cpp \
         core/game_state.cpp "${link[@]}" -o "$binary" ;;
     game_state)
       clang++ "${flags[@]}" -fsanitize=fuzzer tests/online/fuzz_game_state.cpp online/game_state_exchange.cpp \
-        online/net_link.cpp online/link_server.cpp online/link_client.cpp library/song_library.cpp core/file_reading.cpp \
+        online/net_link.cpp online/link_server.cpp online/link_client.cpp library/song_library.cpp platform/folder_listing.cpp core/file_reading.cpp platform/os_files.cpp \
         core/game_state.cpp gameplay/scoring.cpp gameplay/play_requests.cpp input/controller_words.cpp \
         chart/chart_builder.cpp "${link[@]}" -o "$binary" ;;
     *) echo "no such harness" ; return 1 ;;
@@ -89,6 +96,8 @@ max_len() {
     title_txt) echo 256 ;;
     bmp | sprite_pack) echo 20000 ;;
     save_files) echo 2600 ;;   # the online file whole; the longer scores file comes zero-padded
+    options_file) echo 4200 ;; # past the loader's 4 KB limit
+    replay_file) echo 4096 ;;  # the header, the results and 74 frames
     *) echo 520 ;;             # two 256-byte game-state rings and the setup byte
   esac
 }

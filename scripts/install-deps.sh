@@ -5,8 +5,9 @@ packages=(
   libsdl1.2-dev libvorbisidec-dev libvorbis-dev libgl-dev libgl1-mesa-dri libglx-mesa0
   libfreetype-dev fonts-dejavu-core pkg-config cmake ninja-build g++ clang libclang-rt-14-dev
   libgtest-dev googletest libbenchmark-dev
-  xvfb xdotool x11-utils imagemagick x11-apps vorbis-tools sox
+  xvfb xdotool x11-utils imagemagick x11-apps vorbis-tools sox openbox
   pulseaudio pulseaudio-utils libasound2-plugins
+  wine wine64
 )
 missing=()
 for p in "${packages[@]}"; do

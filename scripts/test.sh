@@ -5,8 +5,13 @@ cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
 jobs=$(nproc)
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# The Wine tests (label windows) run the Windows programs built into build-windows below.
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSTRUMDECK_WINDOWS_BUILD="$PWD/build-windows" >/dev/null
 cmake --build build -j"$jobs"
+
+# The Windows programs, cross-built from Debian's source packages (the libraries only when
+# their versions change).
+JOBS=$jobs ./scripts/build-windows.sh build-windows >/dev/null
 
 # The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer.
 ./scripts/asan.sh

@@ -12,6 +12,8 @@
 #include "core/game_state.h"
 #include "gameplay/judge.h"
 #include "gameplay/play_screen.h"
+#include "gameplay/frame_input_reading.h"
+#include "gameplay/play_update.h"
 #include "input/controller_reading.h"
 #include "input/controller_words.h"
 #include "render/renderer.h"
@@ -135,6 +137,7 @@ void rewind_busiest_frame(const BusiestFrame& frame) {
 void run_play_frame() {
   set_viewport(0, 0, VIRTUAL_WIDTH, VIRTUAL_HEIGHT);
   clear_screen(play_clear_colour);
+  update_play_frame(read_frame_input());
   draw_play_screen();
   flush_batch();
 }

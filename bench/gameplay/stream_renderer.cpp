@@ -74,6 +74,7 @@ void set_viewport(int x, int y, int width, int height) {
 void clear_depth() { record(CALL_CLEAR_DEPTH, nullptr); }
 void present_frame() { outside_stream(); }
 void renderer_window_changed() {}
+void renderer_reopen_window(void (*open_window)()) { open_window(); }
 uint32_t renderer_window_flags() { return 0; }
 int renderer_depth_reversed() { return recorded_depth_reversed; }
 int renderer_read_frame(Colour32*, int, int) { return -1; }

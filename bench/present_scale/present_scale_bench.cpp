@@ -9,6 +9,7 @@
 
 #include "platform/d3d9/d3d9.h"
 #include "platform/d3d9/present_scale.h"
+#include "tests/support/d3d9_parameters.h"
 
 namespace {
 
@@ -55,15 +56,7 @@ void BM_PresentDesktop(benchmark::State& state) {
     return;
   }
   IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
-  D3DPRESENT_PARAMETERS p{};
-  p.BackBufferWidth = FRAME_WIDTH;
-  p.BackBufferHeight = FRAME_HEIGHT;
-  p.BackBufferFormat = D3DFMT_X8R8G8B8;
-  p.BackBufferCount = 1;
-  p.SwapEffect = D3DSWAPEFFECT_DISCARD;
-  p.Windowed = 1;
-  p.EnableAutoDepthStencil = 1;
-  p.AutoDepthStencilFormat = D3DFMT_D16;
+  D3DPRESENT_PARAMETERS p = windowed_parameters(FRAME_WIDTH, FRAME_HEIGHT);
   IDirect3DDevice9* device = nullptr;
   if (!d3d || FAILED(d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, nullptr, 0, &p, &device))) {
     state.SkipWithError("no device");

@@ -31,6 +31,7 @@ void set_viewport(int, int, int, int) {}
 void clear_depth() {}
 void present_frame() {}
 void renderer_window_changed() {}
+void renderer_reopen_window(void (*open_window)()) { open_window(); }
 uint32_t renderer_window_flags() { return 0; }
 int renderer_depth_reversed() { return 0; }
 int renderer_read_frame(Colour32*, int, int) { return -1; }

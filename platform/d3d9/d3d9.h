@@ -94,6 +94,9 @@ constexpr DWORD D3DFVF_XYZRHW = 0x004;
 constexpr DWORD D3DFVF_DIFFUSE = 0x040;
 constexpr DWORD D3DFVF_TEX1 = 0x100;
 constexpr DWORD D3DLOCK_READONLY = 0x10;
+// D3DPRESENT_PARAMETERS::Flags: the back buffer may be locked (read back), as on Windows only
+// when asked for.
+constexpr DWORD D3DPRESENTFLAG_LOCKABLE_BACKBUFFER = 0x1;
 
 struct D3DDISPLAYMODE {
   UINT Width;

@@ -85,12 +85,13 @@ struct SoftTexture final : IDirect3DTexture9 {
 struct BackBufferSurface final : IDirect3DSurface9 {
   RasterTarget* target = nullptr;
   ULONG references = 0;
+  bool lockable = false;  // D3DPRESENTFLAG_LOCKABLE_BACKBUFFER at the device's creation
   bool locked = false;
 
   ULONG Release() override { return references > 0 ? --references : 0; }
 
   HRESULT LockRect(D3DLOCKED_RECT* out, const RECT* rect, DWORD) override {
-    if (!out || rect || locked) return D3DERR_INVALIDCALL;
+    if (!out || rect || locked || !lockable) return D3DERR_INVALIDCALL;
     locked = true;
     out->Pitch = target->width * 4;
     out->pBits = target->colour;
@@ -483,6 +484,7 @@ struct SoftDirect3D final : IDirect3D9 {
     }
     std::fill(device->target.depth, device->target.depth + pixels, uint16_t{65535});
     device->back_buffer.target = &device->target;
+    device->back_buffer.lockable = (p->Flags & D3DPRESENTFLAG_LOCKABLE_BACKBUFFER) != 0;
     device->viewport = {0, 0, p->BackBufferWidth, p->BackBufferHeight, 0.0f, 1.0f};
     DWORD* rs = device->render_states;
     rs[D3DRS_ZENABLE] = 1;

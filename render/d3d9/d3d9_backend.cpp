@@ -7,7 +7,11 @@
 #include <cstdint>
 #include <cstring>
 
+#ifdef _WIN32
+#include <d3d9.h>
+#else
 #include "platform/d3d9/d3d9.h"
+#endif
 #include "render/frame_repeat.h"
 #include "render/frame_script.h"
 #include "render/renderer.h"
@@ -194,7 +198,11 @@ void renderer_init() {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   HWND window = nullptr;
+#ifdef _WIN32
+  if (SDL_GetWMInfo(&info) > 0) window = info.window;
+#else
   if (SDL_GetWMInfo(&info) > 0) window = reinterpret_cast<HWND>(info.info.x11.window);
+#endif
   D3DPRESENT_PARAMETERS parameters{};
   // The game's own window: a larger window gets the frame scaled at present.
   const bool scaled = !mapping_is_identity(window_mapping);
@@ -207,7 +215,8 @@ void renderer_init() {
   parameters.Windowed = (screen->flags & SDL_FULLSCREEN) ? 0 : 1;
   parameters.EnableAutoDepthStencil = 1;
   parameters.AutoDepthStencilFormat = D3DFMT_D16;
-  parameters.Flags = 0;
+  // renderer_read_frame reads the back buffer (captures, the reference screens).
+  parameters.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
   parameters.FullScreen_RefreshRateInHz = 0;
   parameters.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
   if (FAILED(b.d3d->GetAdapterDisplayMode(D3DADAPTER_DEFAULT, &mode)) ||
@@ -456,6 +465,16 @@ void present_frame() {
 
 // The back buffer keeps the game's size; only the present's rectangle follows the window.
 void renderer_window_changed() { redraw_next_frame(); }
+
+// The device draws into its own back buffer of the game's size, keeps its textures in its own
+// memory and presents into whatever the SDL video surface is at the time: a new window takes
+// nothing from it, so no reset is needed.
+void renderer_reopen_window(void (*open_window)()) {
+  redraw_next_frame();
+  if (d3d_backend.device_ready) flush();
+  open_window();
+  redraw_next_frame();
+}
 
 uint32_t renderer_window_flags() { return 0; }
 int renderer_depth_reversed() { return 1; }

@@ -4,9 +4,14 @@
 // first depth-tested call kept for the frames that repeat those calls.
 #include <SDL/SDL.h>
 #include <SDL/SDL_opengl.h>
+#ifdef _WIN32
+// Windows' own header stops at OpenGL 1.1; the drivers behind it take the 1.2 pixel types.
+#include <GL/glext.h>
+#endif
 
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "render/frame_repeat.h"
 #include "render/frame_script.h"
@@ -24,7 +29,7 @@ constexpr int KIND_STRIP = 3;
 constexpr int POSITION_TABLE_SIZE = 2048;
 // Positions -512..1535 index the tables directly; others wrap around.
 constexpr int POSITION_TABLE_BIAS = 512;
-// The frame image's texture at the game's own window sizes; larger windows get their own size.
+// The frame image's texture at the game's own window sizes; larger pictures get their own size.
 constexpr int IMAGE_WIDTH = 1024;
 constexpr int IMAGE_HEIGHT = 512;
 
@@ -32,13 +37,14 @@ struct GlBackend {
   GLuint gl_texture_names[TEXTURE_SLOT_COUNT];
   int gl_texture_live[TEXTURE_SLOT_COUNT];
   SlotSize slot_size[TEXTURE_SLOT_COUNT];
+  int slot_bits[TEXTURE_SLOT_COUNT];  // 16 or 32 as created; 0 for a slot never created
   int open_kind;
   int texturing_on;
   int current_slot;
   float colour_table[256];                  // i x 0.0039: 255 gives 0.9945, not 1.0
   float x_table[POSITION_TABLE_SIZE];       // (i - 832) / 320
   float y_table[POSITION_TABLE_SIZE];       // (i - 752) / -240
-  // The frame image: the window's pixels before the first call that turns the depth test on,
+  // The frame image: the picture's pixels before the first call that turns the depth test on,
   // taken when no depth-tested primitive was drawn since the last clear. The depth buffer
   // then holds only the clear, so drawing the image and the calls' state stands for the calls.
   GLuint image_texture;
@@ -48,6 +54,15 @@ struct GlBackend {
   int image_replacing;  // the held calls the image stands for are being applied: draw nothing
   int image_width, image_height;  // the image texture's size
   PixelRect viewport;   // the last set_viewport, in the game's window
+  // The game's state as last set, for a new context to start from.
+  int blend_on, alpha_test_on, smooth_on;
+  float gamma;
+};
+
+// A slot's texels read back from a context about to end, as create_texture takes them.
+struct KeptTexture {
+  int slot, width, height, bits;
+  std::vector<uint8_t> texels;
 };
 
 GlBackend gl_backend;
@@ -105,6 +120,7 @@ void put(const TexturedVertex& v) {
 
 void shade_model(int smooth) {
   close_primitive();
+  gl_backend.smooth_on = smooth != 0;
   glShadeModel(smooth ? GL_SMOOTH : GL_FLAT);
 }
 
@@ -159,15 +175,22 @@ void note_clear() {
   gl_backend.depth_written = 0;
 }
 
+// The picture's rectangle in OpenGL's window coordinates (rows from the bottom): the frame
+// image holds it alone, since the bars around it are cleared black with every frame.
+PixelRect picture_from_bottom() {
+  const PixelRect& p = window_mapping.picture;
+  return {p.x, window_mapping.window_height - p.y - p.height, p.width, p.height};
+}
+
 // At the frame's first call that turns the depth test on, when nothing was drawn under the
-// depth test since the last clear: the window's pixels so far into the image texture, without
+// depth test since the last clear: the picture's pixels so far into the image texture, without
 // the gamma's pixel transfer scale.
 void keep_frame_image() {
   GlBackend& b = gl_backend;
   const size_t at = frame_call_offset();
-  const SDL_Surface* window = SDL_GetVideoSurface();
+  const PixelRect p = picture_from_bottom();
   if (at == NO_FRAME_OFFSET || frame_image_offset() != NO_FRAME_OFFSET || !b.cleared ||
-      b.depth_written || !window || window->w > b.image_width || window->h > b.image_height) {
+      b.depth_written || p.width > b.image_width || p.height > b.image_height) {
     return;
   }
   close_primitive();
@@ -177,7 +200,7 @@ void keep_frame_image() {
   glPixelTransferf(GL_BLUE_SCALE, 1);
   glReadBuffer(GL_BACK);
   glBindTexture(GL_TEXTURE_2D, b.image_texture);
-  glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, window->w, window->h);
+  glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, p.x, p.y, p.width, p.height);
   glPopAttrib();
   note_frame_image(at);
 }
@@ -187,22 +210,21 @@ void begin_image_replacing() {
   gl_backend.image_replacing = 1;
 }
 
-// The image over the whole window, texel for pixel, leaving every state as the calls set it.
+// The image over the picture, texel for pixel, leaving every state as the calls set it.
 void end_image_replacing() {
   GlBackend& b = gl_backend;
   b.image_replacing = 0;
-  const SDL_Surface* window = SDL_GetVideoSurface();
-  if (!window) return;
+  const PixelRect p = picture_from_bottom();
   glPushAttrib(GL_ALL_ATTRIB_BITS);
-  glViewport(0, 0, window->w, window->h);
+  glViewport(p.x, p.y, p.width, p.height);
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_BLEND);
   glDisable(GL_ALPHA_TEST);
   glEnable(GL_TEXTURE_2D);
   glBindTexture(GL_TEXTURE_2D, b.image_texture);
   glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
-  const float u = static_cast<float>(window->w) / b.image_width;
-  const float v = static_cast<float>(window->h) / b.image_height;
+  const float u = static_cast<float>(p.width) / b.image_width;
+  const float v = static_cast<float>(p.height) / b.image_height;
   glBegin(GL_QUADS);
   glTexCoord2f(0, 0);
   glVertex2f(-1, -1);
@@ -233,8 +255,8 @@ int image_side(int need, int least) {
 
 void create_image_texture() {
   GlBackend& b = gl_backend;
-  b.image_width = image_side(window_mapping.window_width, IMAGE_WIDTH);
-  b.image_height = image_side(window_mapping.window_height, IMAGE_HEIGHT);
+  b.image_width = image_side(window_mapping.picture.width, IMAGE_WIDTH);
+  b.image_height = image_side(window_mapping.picture.height, IMAGE_HEIGHT);
   glGenTextures(1, &b.image_texture);
   glBindTexture(GL_TEXTURE_2D, b.image_texture);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
@@ -251,10 +273,8 @@ void create_image_texture() {
   set_frame_image_hooks({begin_image_replacing, end_image_replacing});
 }
 
-}  // namespace
-
-void renderer_init() {
-  redraw_next_frame();
+// The fixed state of a new context, every slot named and empty, and the frame image's texture.
+void start_context() {
   GlBackend& b = gl_backend;
   glDepthFunc(GL_LEQUAL);
   glEnable(GL_DEPTH_TEST);
@@ -274,6 +294,7 @@ void renderer_init() {
   for (int i = 0; i < TEXTURE_SLOT_COUNT; ++i) {
     b.gl_texture_live[i] = 1;
     b.slot_size[i] = {0, 0};
+    b.slot_bits[i] = 0;
   }
   create_image_texture();
   glDisable(GL_TEXTURE_2D);
@@ -281,6 +302,58 @@ void renderer_init() {
   b.open_kind = KIND_NONE;
   b.current_slot = 0;
   b.depth_test_on = 1;
+  b.blend_on = 1;
+  b.alpha_test_on = 0;
+  b.smooth_on = 0;
+  b.gamma = 1;
+}
+
+// Row bytes as glGetTexImage packs them and glTexImage2D unpacks them: both keep the default
+// alignment of 4.
+size_t texture_row_bytes(int width, int bits) {
+  return (static_cast<size_t>(width) * (bits / 8) + 3) & ~size_t{3};
+}
+
+// Every created slot's texels, without the gamma's pixel transfer scale: they were scaled
+// once when they were first created.
+std::vector<KeptTexture> read_back_textures() {
+  GlBackend& b = gl_backend;
+  std::vector<KeptTexture> kept;
+  glPushAttrib(GL_PIXEL_MODE_BIT | GL_TEXTURE_BIT);
+  glPixelTransferf(GL_RED_SCALE, 1);
+  glPixelTransferf(GL_GREEN_SCALE, 1);
+  glPixelTransferf(GL_BLUE_SCALE, 1);
+  for (int slot = 0; slot < TEXTURE_SLOT_COUNT; ++slot) {
+    const SlotSize size = b.slot_size[slot];
+    const int bits = b.slot_bits[slot];
+    if (!b.gl_texture_live[slot] || bits == 0 || size.width <= 0 || size.height <= 0) continue;
+    KeptTexture& k = kept.emplace_back(KeptTexture{slot, size.width, size.height, bits, {}});
+    k.texels.resize(texture_row_bytes(size.width, bits) * static_cast<size_t>(size.height));
+    glBindTexture(GL_TEXTURE_2D, b.gl_texture_names[slot]);
+    if (bits == 16) {
+      glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_SHORT_1_5_5_5_REV, k.texels.data());
+    } else {
+      glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, k.texels.data());
+    }
+  }
+  glPopAttrib();
+  return kept;
+}
+
+void enable(GLenum capability, int on) {
+  if (on) {
+    glEnable(capability);
+  } else {
+    glDisable(capability);
+  }
+}
+
+}  // namespace
+
+void renderer_init() {
+  redraw_next_frame();
+  GlBackend& b = gl_backend;
+  start_context();
   for (int i = 0; i < 256; ++i) {
     b.colour_table[i] = static_cast<float>(i * static_cast<long double>(0.0039f));
   }
@@ -289,6 +362,41 @@ void renderer_init() {
     b.y_table[i] = static_cast<float>((i - 752) / -240.0L);
   }
   glLoadIdentity();
+}
+
+void renderer_reopen_window(void (*open_window)()) {
+  redraw_next_frame();  // the held calls drawn: the context holds the game's state
+  close_primitive();
+  GlBackend& b = gl_backend;
+  const GlBackend before = b;
+  const std::vector<KeptTexture> kept = read_back_textures();
+  // Freed here in case SDL keeps the context (a window of the same kind).
+  release_all_textures();
+  glDeleteTextures(1, &b.image_texture);
+  open_window();
+  start_context();
+  glLoadIdentity();
+  // Uploaded before the gamma is set again, which would scale them a second time.
+  for (const KeptTexture& k : kept) create_texture(k.slot, k.width, k.height, k.texels.data(), k.bits);
+  b.current_slot = before.current_slot;
+  glBindTexture(GL_TEXTURE_2D, b.gl_texture_names[b.current_slot]);
+  b.texturing_on = before.texturing_on;
+  enable(GL_TEXTURE_2D, b.texturing_on);
+  b.depth_test_on = before.depth_test_on;
+  enable(GL_DEPTH_TEST, b.depth_test_on);
+  b.blend_on = before.blend_on;
+  enable(GL_BLEND, b.blend_on);
+  b.alpha_test_on = before.alpha_test_on;
+  enable(GL_ALPHA_TEST, b.alpha_test_on);
+  b.smooth_on = before.smooth_on;
+  glShadeModel(b.smooth_on ? GL_SMOOTH : GL_FLAT);
+  b.gamma = before.gamma;
+  glPixelTransferf(GL_RED_SCALE, b.gamma);
+  glPixelTransferf(GL_GREEN_SCALE, b.gamma);
+  glPixelTransferf(GL_BLUE_SCALE, b.gamma);
+  b.viewport = before.viewport;
+  apply_viewport();
+  redraw_next_frame();
 }
 
 void renderer_shutdown() {
@@ -328,6 +436,7 @@ void set_smooth_shading(int on) {
 
 void set_blend(int on) {
   if (hold_call<set_blend>(on)) return;
+  gl_backend.blend_on = on != 0;
   if (on) {
     glEnable(GL_BLEND);
   } else {
@@ -337,6 +446,7 @@ void set_blend(int on) {
 
 void set_alpha_test(int on) {
   if (hold_call<set_alpha_test>(on)) return;
+  gl_backend.alpha_test_on = on != 0;
   if (on) {
     glEnable(GL_ALPHA_TEST);
   } else {
@@ -384,6 +494,7 @@ void create_texture(int slot, int width, int height, const void* pixels, int bit
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
   }
   b.slot_size[slot] = {width, height};
+  b.slot_bits[slot] = bits == 16 || bits == 32 ? bits : 0;
   // Drawing goes on with the current slot, whatever slot was just created.
   glBindTexture(GL_TEXTURE_2D, b.gl_texture_names[b.current_slot]);
 }
@@ -462,6 +573,7 @@ void flush_batch() {
 
 void set_gamma(float scale) {
   if (hold_call<set_gamma>(scale)) return;
+  gl_backend.gamma = scale;
   glPixelTransferf(GL_RED_SCALE, scale);
   glPixelTransferf(GL_GREEN_SCALE, scale);
   glPixelTransferf(GL_BLUE_SCALE, scale);

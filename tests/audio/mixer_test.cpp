@@ -193,7 +193,16 @@ TEST_F(MixerTest, EffectsAreResampledAndScaled) {
     std::vector<int8_t> rendered(v.voice_buffer, v.voice_buffer + 2 * c.frames);
     EXPECT_EQ(rendered, c.rendered) << c.sample_rate;
     reset_effect_voices();
+    // Rendered alone, for music of its own, the same frames and nothing past them.
+    std::vector<int8_t> alone(2 * c.frames + 2, 99);
+    EXPECT_EQ(render_effect_frames(alone.data(), c.frames, 4, c.sample_rate, 44100, c.left, c.right), c.frames);
+    EXPECT_EQ(std::vector<int8_t>(alone.begin(), alone.end() - 2), c.rendered) << c.sample_rate;
+    EXPECT_EQ(alone[2 * c.frames], 99);
   }
+  int8_t cut[4 + 2] = {0, 0, 0, 0, 99, 99};
+  EXPECT_EQ(render_effect_frames(cut, 2, 4, 44100, 44100, 32767, 0), 2);
+  EXPECT_EQ(cut[4], 99) << "at most the frames asked for";
+  EXPECT_EQ(render_effect_frames(cut, 2, 3, 44100, 44100, 32767, 0), 0);  // empty entry
   EXPECT_EQ(play_effect(3, 44100, 0, 32767, 32767, -1), -1);   // empty entry
   EXPECT_EQ(play_effect(20, 44100, 0, 32767, 32767, -1), -1);  // outside the table
   EXPECT_EQ(play_effect(4, 0, 0, 32767, 32767, -1), -1);

@@ -1,11 +1,16 @@
 // The program folder, the songs folder argument and the options matched by prefix.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "core/game_state.h"
+#include "core/replay_playback.h"
 #include "core/startup.h"
+#include "library/replay_file.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -105,6 +110,41 @@ TEST(CommandLine, RequestedSong) {
     EXPECT_EQ(requested_song.speed_quarters, c.speed_quarters);
     EXPECT_STREQ(launch.songs_folder, "./songs/");
   }
+}
+
+// "--replay FILE" requests the replay's song as it was played; a refused file requests nothing.
+TEST(CommandLine, ReplayRequestsItsSong) {
+  TempFolder temp;
+  Replay replay;
+  replay.header = new_replay_header();
+  std::snprintf(replay.header.folder, sizeof replay.header.folder, "/s/replayed/");
+  replay.header.difficulty = DIFFICULTY_HARD;
+  replay.header.rhythm_part = 1;
+  replay.header.speed_quarters = 3;
+  replay.frames.resize(2);
+  const std::string good = (temp.path / "good.sdr").string();
+  ASSERT_EQ(write_replay_file(good, replay), 0);
+  const std::string bad = (temp.path / "bad.sdr").string();
+  std::ofstream(bad) << "not a replay";
+
+  requested_song = RequestedSong{};
+  testing::internal::CaptureStdout();
+  run({"./sd", "--replay", bad});
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), bad + ": replay refused: not a replay of this game's version\n");
+  EXPECT_EQ(requested_song.pending, 0);
+
+  run({"./sd", "--replay", good});
+  EXPECT_EQ(requested_song.pending, 1);
+  EXPECT_STREQ(requested_song.folder, "/s/replayed/");
+  EXPECT_EQ(requested_song.difficulty, DIFFICULTY_HARD);
+  EXPECT_EQ(requested_song.rhythm_part, 1);
+  EXPECT_EQ(requested_song.speed_quarters, 3);
+  int64_t song_ms = -1;
+  FrameInput input;
+  TimingOffsets offsets{};
+  EXPECT_TRUE(next_replay_frame(&song_ms, &input, &offsets)) << "the playback waits for the song";
+  end_replay_playback();
+  EXPECT_FALSE(next_replay_frame(&song_ms, &input, &offsets));
 }
 
 }  // namespace

@@ -1,9 +1,15 @@
 // Both programs on a 1920 x 1080 screen: a resize of the window by the window system changes
-// the picture's size, and Alt+Return switches to a full screen of the desktop's size and back.
+// the picture's size, and Alt+Return switches to a full screen of the desktop's size and back,
+// in the main menu and on the title, whose own sprite comes along, and under a window manager
+// as without one. (Alt+Return in a song is the scripted player's: tests/player.)
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <fstream>
+#include <iterator>
+
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -50,6 +56,20 @@ Capture wait_for_picture(XSide& x, int width, int height, Rect picture, int time
   return c;
 }
 
+// The rows of a 640 x 480 picture that are one grey, not near black, from edge to edge: the
+// title's grey-tinted banner drawn without its texture (the brown stage behind goes near black).
+int flat_grey_rows(const Capture& c) {
+  int rows = 0;
+  for (int y = 0; y < c.height; ++y) {
+    const uint8_t* first = &c.rgb[static_cast<size_t>(y) * c.width * 3];
+    const int low = std::min({first[0], first[1], first[2]}), high = std::max({first[0], first[1], first[2]});
+    if (low < 32 || high - low > Capture::TOLERANCE) continue;
+    const Rgb colour{first[0], first[1], first[2]};
+    if (c.count({0, y, c.width, y + 1}, colour) == c.width) ++rows;
+  }
+  return rows;
+}
+
 void alt_return(XSide& x) {
   x.key(KEY_ALT, true);
   usleep(60000);
@@ -63,16 +83,20 @@ class WindowChanges : public testing::TestWithParam<const char*> {
   static void SetUpTestSuite() { ignore_x_errors(); }
 };
 
+// The program in a 640 x 480 window on the display, silent; its output in program.log.
+bool start_program(Child& program, const std::string& name, const TempFolder& work, const Xvfb& display) {
+  return program.start(std::string(STRUMDECK_BINARY_DIR) + "/" + name, {"-normal"},
+                       {"DISPLAY=" + display.name(), "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
+                        "PATH=/usr/bin:/bin", "ASAN_OPTIONS=detect_leaks=0"},
+                       work.path.string(), work.file("program.log"));
+}
+
 TEST_P(WindowChanges, ResizeAndAltReturn) {
   TempFolder work;
   Xvfb display;
   ASSERT_TRUE(display.start(work.file("xvfb.log"), "1920x1080x24"));
   Child program;
-  const std::string path = std::string(STRUMDECK_BINARY_DIR) + "/" + GetParam();
-  ASSERT_TRUE(program.start(path, {"-normal"},
-                            {"DISPLAY=" + display.name(), "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
-                             "PATH=/usr/bin:/bin"},
-                            work.path.string(), work.file("program.log")));
+  ASSERT_TRUE(start_program(program, GetParam(), work, display));
   XSide x;
   ASSERT_TRUE(x.open(display.name()));
   ASSERT_TRUE(x.find_window(10000));
@@ -107,6 +131,120 @@ TEST_P(WindowChanges, ResizeAndAltReturn) {
   EXPECT_EQ(c.width, 640);
   EXPECT_EQ(c.height, 480);
   EXPECT_TRUE(picture_fills(c, 0, 640, 0, 480));
+  program.signal_and_reap(SIGTERM);
+}
+
+// "Position: X,Y" of the game's window as the window system places it on the screen, or "".
+std::string window_position(const TempFolder& work, const std::string& display) {
+  Child geometry;
+  if (!geometry.start("/usr/bin/xdotool", {"search", "--name", "Strumdeck PC", "getwindowgeometry"},
+                      {"DISPLAY=" + display}, "", work.file("geometry.txt")) ||
+      geometry.wait_exit(5000) != 0) {
+    return "";
+  }
+  std::ifstream in(work.file("geometry.txt"));
+  const std::string text{std::istreambuf_iterator<char>(in), {}};
+  const size_t at = text.find("Position: ");
+  return at == std::string::npos ? "" : text.substr(at + 10, text.find(' ', at + 10) - at - 10);
+}
+
+// Waits until a window manager has announced itself on the root window (the property every
+// manager that follows the desktop conventions sets), up to 5 s.
+bool manager_running(const TempFolder& work, const std::string& display) {
+  for (int tries = 0; tries < 50; ++tries, usleep(100000)) {
+    Child query;
+    if (!query.start("/usr/bin/xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}, {"DISPLAY=" + display}, "",
+                     work.file("wm_check.txt")) ||
+        query.wait_exit(5000) != 0) {
+      continue;
+    }
+    std::ifstream in(work.file("wm_check.txt"));
+    const std::string text{std::istreambuf_iterator<char>(in), {}};
+    if (text.find("window id") != std::string::npos) return true;
+  }
+  return false;
+}
+
+// A window manager frames the window and places it; full screen is still the whole screen at
+// its origin, without the frame, and Alt+Return again gives the framed window back.
+TEST_P(WindowChanges, AltReturnUnderAWindowManager) {
+  const std::string manager = find_on_path("openbox");
+  if (manager.empty()) GTEST_SKIP() << "no openbox";
+  TempFolder work;
+  Xvfb display;
+  ASSERT_TRUE(display.start(work.file("xvfb.log"), "1920x1080x24"));
+  Child window_manager;
+  ASSERT_TRUE(window_manager.start(manager, {}, {"DISPLAY=" + display.name(), "HOME=" + work.path.string()},
+                                   work.path.string(), work.file("openbox.log")));
+  ASSERT_TRUE(manager_running(work, display.name())) << "openbox did not start";
+  Child program;
+  ASSERT_TRUE(start_program(program, GetParam(), work, display));
+  XSide x;
+  ASSERT_TRUE(x.open(display.name()));
+  ASSERT_TRUE(x.find_window(10000));
+  Capture c = wait_for_picture(x, 640, 480, {0, 0, 640, 480}, 10000);
+  ASSERT_EQ(c.width, 640);
+  const std::string framed = window_position(work, display.name());
+  EXPECT_NE(framed, "");
+  EXPECT_NE(framed, "0,0") << "the window manager did not place the window";
+
+  alt_return(x);
+  ASSERT_TRUE(x.find_window(10000));
+  c = wait_for_picture(x, 1920, 1080, {240, 0, 1680, 1080}, 10000);
+  ASSERT_EQ(c.width, 1920);
+  ASSERT_EQ(c.height, 1080);
+  EXPECT_TRUE(bars_black(c, 240, 1680, 0, 1080));
+  EXPECT_TRUE(picture_fills(c, 240, 1680, 0, 1080));
+  EXPECT_EQ(window_position(work, display.name()), "0,0");
+
+  usleep(300000);
+  alt_return(x);
+  ASSERT_TRUE(x.find_window(10000));
+  c = wait_for_picture(x, 640, 480, {0, 0, 640, 480}, 10000);
+  EXPECT_EQ(c.width, 640);
+  EXPECT_TRUE(picture_fills(c, 0, 640, 0, 480));
+  EXPECT_EQ(window_position(work, display.name()), framed);
+  program.signal_and_reap(SIGTERM);
+}
+
+// The title's lower banner is a sprite of its own, loaded by the title alone.
+TEST_P(WindowChanges, AltReturnOnTheTitleKeepsItsBanners) {
+  TempFolder work;
+  Xvfb display;
+  ASSERT_TRUE(display.start(work.file("xvfb.log"), "1920x1080x24"));
+  Child program;
+  ASSERT_TRUE(start_program(program, GetParam(), work, display));
+  XSide x;
+  ASSERT_TRUE(x.open(display.name()));
+  ASSERT_TRUE(x.find_window(10000));
+  // The title's first frames fade in from black.
+  const Rgb black{0, 0, 0};
+  Capture c;
+  for (int waited = 0; waited < 10000; waited += 20) {
+    c = x.capture({0, 0, 640, 480});
+    if (c.width == 640 && c.count({0, 0, 640, 480}, black) < 640 * 480 / 2) break;
+    usleep(20000);
+  }
+  ASSERT_LT(c.count({0, 0, 640, 480}, black), 640 * 480 / 2) << "no title";
+  alt_return(x);
+  ASSERT_TRUE(x.find_window(10000));
+  c = wait_for_picture(x, 1920, 1080, {240, 0, 1680, 1080}, 5000);
+  ASSERT_EQ(c.width, 1920);
+  // The banners slide away over the title's first 3.6 s.
+  x.read_picture_at({240, 0, 1680, 1080});
+  int shown = 0;
+  Capture last;
+  for (int k = 0; k < 8; ++k, usleep(150000)) {
+    c = x.capture();
+    if (c.empty()) continue;
+    ++shown;
+    EXPECT_LT(flat_grey_rows(c), 32) << "capture " << k << " after the switch";
+    if (!last.empty()) {
+      EXPECT_NE(c.rgb, last.rgb) << "the title did not go on";
+    }
+    last = c;
+  }
+  EXPECT_EQ(shown, 8);
   program.signal_and_reap(SIGTERM);
 }
 

@@ -12,6 +12,7 @@
 #include "library/save_files.h"
 #include "library/song_library.h"
 #include "tests/input/scripted_input_source.h"
+#include "tests/support/key_symbols.h"
 #include "tests/render/draw/recording_renderer.h"
 #include "tests/support/screen_steps.h"
 
@@ -121,6 +122,26 @@ TEST_F(Results, InputIsLockedFor45FramesAndAFailedSongLosesItsScore) {
   scripted_set_key(SYM_RETURN, false);
   scripted_set_button(0, PAD_BUTTON_FRET1, true);
   EXPECT_EQ(results_frame(screen), 1) << "the first press after the lock leaves";
+}
+
+// SEL/TAB watches the run only when a replay of it is ready, and only after the lock.
+TEST_F(Results, TabWatchesTheRunWhenItsReplayIsReady) {
+  set_player(0, 50, 100, 1234, 64);
+  for (bool ready : {false, true}) {
+    ResultsScreen screen;
+    screen.replay_ready = ready;
+    for (int frame = 1; frame <= 45; ++frame) {
+      scripted_set_key(SYM_TAB, frame % 2 == 0);
+      EXPECT_EQ(results_frame(screen), RESULTS_STAY) << "frame " << frame;
+    }
+    scripted_set_key(SYM_TAB, true);
+    EXPECT_EQ(results_frame(screen), ready ? RESULTS_WATCH : RESULTS_STAY) << "ready " << ready;
+    scripted_set_key(SYM_TAB, false);
+    scripted_set_key(SYM_RETURN, true);
+    EXPECT_EQ(results_frame(screen), RESULTS_LEAVE);
+    scripted_set_key(SYM_RETURN, false);
+    results_frame(screen);
+  }
 }
 
 TEST_F(Results, OnlyAGoodSinglePlayerResultAtNormalSpeedReachesTheHall) {

@@ -183,10 +183,21 @@ TEST_F(Screens, SoundOptionsDividersAudioLoopAndExit) {
   tap_key(SYM_F1, [&] { sound_options_frame(screen); });
   EXPECT_EQ(settings.audio_loop, 2);
 
+  // The calibration row after the others: confirm asks for its screen, back does nothing.
+  tap_key(SYM_DOWN, [&] { sound_options_frame(screen); });
+  EXPECT_EQ(screen.row, SOUND_CALIBRATION_ROW);
+  scripted_set_key(SYM_F2, true);
+  EXPECT_EQ(sound_options_frame(screen), SOUND_STAY);
+  scripted_set_key(SYM_F2, false);
+  EXPECT_EQ(settings.audio_loop, 2);
+  scripted_set_key(SYM_RETURN, true);
+  EXPECT_EQ(sound_options_frame(screen), SOUND_CALIBRATE);
+  scripted_set_key(SYM_RETURN, false);
+
   tap_key(SYM_DOWN, [&] { sound_options_frame(screen); });
   EXPECT_EQ(screen.row, SOUND_EXIT_ROW);
   scripted_set_key(SYM_ESCAPE, true);
-  EXPECT_EQ(sound_options_frame(screen), 1);
+  EXPECT_EQ(sound_options_frame(screen), SOUND_LEAVE);
 }
 
 std::string numbered_lines(int count) {

@@ -362,7 +362,7 @@ class Walkthrough {
       if (!press(XK_Down, main_menu(item), "main_menu_item_" + std::to_string(item))) return false;
     if (!press(XK_Return, sound_options(0), "sound_options")) return false;
     if (!learn_digits()) return false;
-    if (!press(XK_Up, sound_options(5), "sound_options_exit")) return false;
+    if (!press(XK_Up, sound_options(6), "sound_options_exit")) return false;
     if (!press(XK_Return, main_menu(5), "main_menu_back")) return false;
     for (int item = 4; item >= 0; --item)
       if (!press(XK_Up, main_menu(item), "main_menu_up_" + std::to_string(item))) return false;

@@ -1,4 +1,4 @@
-// Test helper: a clean song start and whole judged play frames driven by scripted controllers.
+// Test helper: a clean song start, and judged play frames on the scripted controllers as polled.
 #pragma once
 #include <cstdint>
 #include <cstring>
@@ -6,7 +6,10 @@
 #include "audio/mixer.h"
 #include "chart/chart.h"
 #include "core/game_state.h"
+#include "gameplay/frame_input_reading.h"
 #include "gameplay/judge.h"
+#include "gameplay/play_screen.h"
+#include "gameplay/play_update.h"
 #include "gameplay/play_requests.h"
 #include "input/controller_reading.h"
 #include "tests/input/scripted_input_source.h"
@@ -64,14 +67,8 @@ inline void place_note(int32_t p, int32_t row, int32_t fret, int32_t cell) {
   word = static_cast<uint16_t>((word & ~(CELL_MASK << (3 * fret))) | (cell << (3 * fret)));
 }
 
-// The positions of the frame just drawn, as the play screen saves them for the next judge.
-struct FramePositions {
-  int32_t p1_offset = -16;
-  int32_t p2_offset = -16;
-};
-inline FramePositions frame_positions;
-
-// The view part of a play frame: both local players at row/frac, as the frame driver sets them.
+// The view part of a play frame: both local players at row/frac, as the frame driver sets them,
+// and the fraction offsets saved for the next judge.
 inline void show_position(int32_t row, int32_t frac) {
   clear_judge_pointers();
   for (PlayerState& pl : players) {
@@ -79,16 +76,18 @@ inline void show_position(int32_t row, int32_t frac) {
     pl.chart_row_frac = frac;
   }
   prepare_view_rows();
-  frame_positions = {frac - 16, frac - 16};
+  p1_frac_offset = frac - 16;
+  p2_frac_offset = frac - 16;
 }
 
-// One judged play frame: the judge on the previous frame's positions, then the new view.
-// A level above 0 is what the audio device left for the judge to take.
+// One judged play frame on the polled controllers: the judge on the previous frame's positions,
+// its requests, then the new view. A level above 0 is what the audio device left for the judge.
 inline void play_frame(int32_t row, int32_t frac, int32_t level = 0) {
   if (level > 0) {
     audio_levels[0] = level;
     audio_level_count = 1;
   }
-  judge_frame(frame_positions.p1_offset, frame_positions.p2_offset);
+  playing = 1;  // the song's first frame is behind: the judge runs and the controllers are read
+  apply_judge_requests(judge_frame(read_frame_input()));
   show_position(row, frac);
 }

@@ -1,4 +1,5 @@
-// Note judging, frame by frame on small charts: hits, misses, strums, holds, sustains, pause.
+// Note judging, frame by frame on small charts from input records: hits, misses, strums, holds,
+// sustains, pause.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -14,6 +15,36 @@ namespace {
 constexpr int32_t GUITAR = 0;
 constexpr int32_t PAD = 1;
 constexpr int32_t KEYBOARD = 2;
+constexpr uint32_t B_LATCH = KEY_OVERDRIVER_LATCH;  // the keyboard reports the Overdriver latch on
+
+// The judge frame by frame on input records: each frame's buttons as the player's device reports
+// them, the new presses against the frame before, the requests applied, then the frame's view.
+class Frames {
+ public:
+  explicit Frames(int32_t device) : device_(device) {}
+  void play(uint32_t buttons, int32_t row, int32_t frac, int32_t level = 0) {
+    FrameInput input;
+    // A keyboard's latch is a state the input layer reports with every reading.
+    uint32_t kept = is_keyboard(device_) ? B_LATCH : 0;
+    input.players[0] = {true, device_, buttons & ~(previous_ & ~kept), buttons, 0};
+    input.players[1] = {true, GUITAR, 0, 0, 0};  // player 2's joystick reads nothing
+    input.audio_level = level;
+    input.frac_offset[0] = input.frac_offset[1] = offset_;
+    JudgeRequests requests = judge_frame(input);
+    press_taken_ = press_taken_ || requests.pad_press_taken[0];
+    apply_judge_requests(requests);
+    show_position(row, frac);
+    previous_ = buttons;
+    offset_ = frac - 16;
+  }
+  bool press_taken() const { return press_taken_; }
+
+ private:
+  int32_t device_;
+  uint32_t previous_ = 0;
+  int32_t offset_ = -16;
+  bool press_taken_ = false;
+};
 
 struct Cell {
   int32_t row;
@@ -48,6 +79,7 @@ struct Outcome {
   int32_t other_part_off = 0;
   int32_t wah = 0;
   int32_t trail0 = 0;
+  bool press_taken = false;      // the Start press that opened the pause was used up
   std::vector<Cell> cells = {};  // chart cells after play
 };
 
@@ -130,10 +162,10 @@ const Scenario SCENARIOS[] = {
      .expect = {.states = {1}, .dead_mask = 0x1F, .sfx = SFX_NOTE_MISSED, .meter = 60,
                 .muted = 1, .cells = {{96, 0, CELL_EMPTY}, {98, 0, CELL_PLAYED}}}},
     {.name = "OverdriverLatchTrailFollowsOutputLevel",
-     .steps = {{}, {.buttons = B_OVERDRIVER, .level = 37}, {.level = 21}},
+     .steps = {{}, {.buttons = B_OVERDRIVER | B_LATCH, .level = 37}, {.buttons = B_LATCH, .level = 21}},
      .expect = {.wah = 100, .trail0 = 21}},
     {.name = "OverdriverSecondPressEndsLatch",
-     .steps = {{}, {.buttons = B_OVERDRIVER, .level = 37}, {.level = 21},
+     .steps = {{}, {.buttons = B_OVERDRIVER | B_LATCH, .level = 37}, {.buttons = B_LATCH, .level = 21},
                {.buttons = B_OVERDRIVER, .level = 9}},
      .expect = {}},
     {.name = "PadPressIsTheStrumOfItsFret",
@@ -149,7 +181,7 @@ const Scenario SCENARIOS[] = {
     {.name = "GuitarStartWithFretsOneToFourPauses",
      .device = GUITAR,
      .steps = {{B_F1 | B_F2 | B_F3 | B_F4}, {B_F1 | B_F2 | B_F3 | B_F4 | B_START}},
-     .expect = {.states = {1, 1, 1, 1}, .paused = 1}},
+     .expect = {.states = {1, 1, 1, 1}, .paused = 1, .press_taken = true}},
     {.name = "LeadInFretFiveStrumSilencesOtherPart",
      .start_row = 30,
      .steps = {{B_F5 | B_PICK, 30}},
@@ -173,14 +205,12 @@ TEST_P(JudgeScenario, LeavesPlayerAndChartAsExpected) {
   const Scenario& s = GetParam();
   start_clean_song();
   settings.input_device[0] = s.device;
-  settings.input_device[1] = GUITAR;  // player 2's own joystick is absent: he presses nothing
+  settings.input_device[1] = GUITAR;
   session.two_players = s.two_players;
   for (const Cell& n : s.notes) place_note(0, n.row, n.fret, n.code);
   show_position(s.start_row, 0);
-  for (const Step& step : s.steps) {
-    hold_buttons(0, step.buttons);
-    play_frame(step.row, step.frac, step.level);
-  }
+  Frames frames(s.device);
+  for (const Step& step : s.steps) frames.play(step.buttons, step.row, step.frac, step.level);
 
   const Outcome& e = s.expect;
   const PlayerState& pl = players[0];
@@ -203,7 +233,7 @@ TEST_P(JudgeScenario, LeavesPlayerAndChartAsExpected) {
   EXPECT_EQ(other_part_off, e.other_part_off);
   EXPECT_EQ(wah_level[0], e.wah);
   EXPECT_EQ(pl.whammy_trail[0], e.trail0);
-  EXPECT_EQ(pad_pressed[0], 0) << "an opening Start press is taken away";
+  EXPECT_EQ(frames.press_taken(), e.press_taken);
   for (const Cell& c : e.cells) {
     EXPECT_EQ(row_cell(charts[0].rows[c.row], c.fret), c.code) << "row " << c.row << " fret " << c.fret + 1;
   }
@@ -238,8 +268,7 @@ TEST(JudgeRows, WindowStopsAtLastChartRow) {
   charts[0].half_row[0] = 0xFF;
   charts[0].half_row[1] = 0xFF;
   show_position(CHART_LAST_ROW + 2, 0);
-  hold_buttons(0, B_F1 | B_PICK);
-  play_frame(CHART_LAST_ROW + 2, 0);
+  Frames(KEYBOARD).play(B_F1 | B_PICK, CHART_LAST_ROW + 2, 0);
   EXPECT_EQ(players[0].notes_hit, 1);
   EXPECT_EQ(row_cell(charts[0].rows[CHART_LAST_ROW], 0), CELL_PLAYED);
   EXPECT_EQ(charts[0].half_row[0], 0xFF);
@@ -251,8 +280,9 @@ TEST(JudgeRows, PassedRowLosesBonusMark) {
   place_note(0, 97, 0, CELL_PLAYED);
   charts[0].rows[97] |= ROW_BONUS_MARK;
   show_position(100, 0);
-  play_frame(101, 0);
-  play_frame(101, 0);
+  Frames frames(KEYBOARD);
+  frames.play(0, 101, 0);
+  frames.play(0, 101, 0);
   EXPECT_EQ(charts[0].rows[97], CELL_PLAYED);
   EXPECT_EQ(players[0].guitar_muted, 0);
   EXPECT_EQ(sfx_requests, 0);

@@ -10,6 +10,7 @@
 
 #include "chart/chart.h"
 #include "gameplay/neck_drawing.h"
+#include "gameplay/play_screen.h"
 #include "render/images.h"
 #include "tests/render/draw/recording_renderer.h"
 
@@ -219,7 +220,7 @@ TEST(SustainTail, LitTailFollowsTheWhammyTrail) {
     const auto tails = batch();
     for (int32_t m = 5; m <= 11; ++m) {
       SCOPED_TRACE(m);
-      EXPECT_EQ(row_cell(p.view_rows[m], 0), lit ? CELL_SUSTAIN_LIT : CELL_SUSTAIN);
+      EXPECT_EQ(row_cell(p.view_rows[m], 0), CELL_SUSTAIN) << "the drawing marks a copy of its own";
       const BatchVertex* q = tail_body(tails, body, d[m]);
       ASSERT_NE(q, nullptr);
       // One trail entry per row above the strike line; the near edge at the line stays put.
@@ -327,7 +328,7 @@ TEST(StageLights, CandidatesByBeatAndHeadsInRowK) {
   for (const LightCase& c : cases) {
     SCOPED_TRACE(c.name);
     reset_scene(100, 0);
-    players[0].view_rows[10] = row_of(c.row_k);
+    stage_lights_row = row_of(c.row_k);
     session.play_ticks = c.ticks;
     draw_stage_lights(STAGE_LIGHTS_DISTANCE);
     for (int i = 0; i < 12; ++i) {

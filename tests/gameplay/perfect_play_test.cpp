@@ -5,14 +5,20 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <unistd.h>
+
+#include <vector>
 
 #include "chart/chart.h"
 #include "chart/song_worker.h"
 #include "core/game_state.h"
+#include "core/play_simulation.h"
+#include "core/replay_playback.h"
 #include "core/startup.h"
 #include "gameplay/scoring.h"
+#include "library/replay_file.h"
 #include "tests/chart/midi_writer.h"
 #include "tests/chart/worker/worker_harness.h"
 #include "tests/gameplay/play_frames/autoplay.h"
@@ -85,6 +91,33 @@ TEST(PerfectPlay, HitsEveryNoteAndEndsWithTheHalvedScore) {
   EXPECT_EQ(autoplay_strums(), 22);
   EXPECT_EQ(players[0].score.load(), perfect_score(NOTES) / 2);
   EXPECT_GT(players[0].rock_meter.load(), 64);
+
+  // The run left its replay, with the results it showed; played again on the virtual clock,
+  // the recorded frames give them again.
+  std::vector<fs::path> replays;
+  for (const auto& entry : fs::directory_iterator(work / REPLAY_FOLDER)) replays.push_back(entry.path());
+  ASSERT_EQ(replays.size(), 1u);
+  Replay replay;
+  ASSERT_EQ(load_replay_file(replays[0].string(), &replay), ReplayRead::READ);
+  EXPECT_EQ(replay.results.players[0].score, players[0].score.load());
+  EXPECT_EQ(replay.results.players[0].notes_hit, NOTES);
+  EXPECT_EQ(replay.results.players[0].stars, 5);
+  const SimulationResult again = simulate_replay(replay);
+  EXPECT_EQ(again.players[0].score, replay.results.players[0].score);
+  EXPECT_EQ(again.players[0].notes_hit, replay.results.players[0].notes_hit);
+  EXPECT_EQ(again.players[0].longest_streak, replay.results.players[0].longest_streak);
+  EXPECT_EQ(again.players[0].stars, replay.results.players[0].stars);
+
+  // Played back in the real program, with the music and no keys, the run ends as it did.
+  start_replay_playback(replay);
+  ASSERT_EQ(prepare_song({folder.c_str(), 0, DIFFICULTY_EXPERT, 4}), 0);
+  play_chosen_song();
+  EXPECT_EQ(session.play_state.load(), PLAY_STATE_RESULTS);
+  EXPECT_EQ(players[0].score.load(), replay.results.players[0].score);
+  EXPECT_EQ(players[0].notes_hit.load(), replay.results.players[0].notes_hit);
+  EXPECT_EQ(players[0].longest_streak.load(), replay.results.players[0].longest_streak);
+  EXPECT_EQ(std::distance(fs::directory_iterator(work / REPLAY_FOLDER), fs::directory_iterator()), 1)
+      << "a replay played back is not recorded again";
 }
 
 }  // namespace

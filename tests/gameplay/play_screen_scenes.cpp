@@ -12,6 +12,8 @@
 #include "core/startup.h"
 #include "gameplay/play_requests.h"
 #include "gameplay/play_screen.h"
+#include "gameplay/frame_input_reading.h"
+#include "gameplay/play_update.h"
 #include "render/images.h"
 #include "render/text.h"
 #include "tests/gameplay/play_screen_scenes.h"
@@ -102,6 +104,7 @@ bool set_up(const std::string& scene) {
 void draw_frame() {
   set_viewport(0, 0, VIRTUAL_WIDTH, VIRTUAL_HEIGHT);
   clear_screen(play_clear_colour);
+  update_play_frame(read_frame_input());
   draw_play_screen();
   flush_batch();
 }

@@ -113,6 +113,8 @@ TEST_F(OptionsFile, BadFilesGiveTheDefaultsAndOneLine) {
   const std::string out = load(OptionsRead::MISSING);
   EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
   EXPECT_EQ(more_settings.window_size, 1);
+  EXPECT_EQ(more_settings.audio_offset_ms, 0);
+  EXPECT_EQ(more_settings.video_offset_ms, 0);
 }
 
 // A sound file holding values out of range: sizes outside the cycle give 1x, offsets clamp.
@@ -125,6 +127,8 @@ TEST_F(OptionsFile, ValuesAreBroughtIntoRange) {
       {{-1, -100000, 100000}, {1, -300, 300}},
       {{WINDOW_SIZE_DESKTOP, -300, 300}, {WINDOW_SIZE_DESKTOP, -300, 300}},
       {{3, INT32_MIN, INT32_MAX}, {3, -300, 300}},
+      {{2, 301, -301}, {2, 300, -300}},
+      {{1, -299, 299}, {1, -299, 299}},
   };
   for (const Case& c : cases) {
     write_test_file(dir.path + OPTIONS_FILE_NAME, image_bytes(options_image_of(c.stored)));

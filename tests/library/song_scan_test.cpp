@@ -109,6 +109,45 @@ TEST(ReadSongIni, ExtraKeysOfOtherGamesFolders) {
   EXPECT_STREQ(e.artist, "Band");
 }
 
+// The song's delay: signed milliseconds, 0 when missing, a malformed line ignored (a later valid
+// one still counts); name and artist read around it as without it.
+TEST(ReadSongIni, SongDelay) {
+  struct Case {
+    const char* what;
+    std::string ini;
+    int32_t delay;
+  };
+  const Case cases[] = {
+      {"positive", "name=Song\nartist=Band\ndelay=250\n", 250},
+      {"negative, spaces, CRLF, any case", "[song]\r\nname=Song\r\nartist=Band\r\nDelay = -1200\r\n", -1200},
+      {"minus one is a delay, not missing", "name=Song\nartist=Band\ndelay=-1\n", -1},
+      {"last line without its end", "name=Song\nartist=Band\ndelay=75", 75},
+      {"missing", "name=Song\nartist=Band\n", 0},
+      {"empty value", "name=Song\nartist=Band\ndelay=\n", 0},
+      {"not a number", "name=Song\nartist=Band\ndelay=soon\n", 0},
+      {"unit after the number", "name=Song\nartist=Band\ndelay=120ms\n", 0},
+      {"fraction", "name=Song\nartist=Band\ndelay=1.5\n", 0},
+      {"plus sign", "name=Song\nartist=Band\ndelay=+40\n", 0},
+      {"beyond a minute", "name=Song\nartist=Band\ndelay=60001\ndelay=-99999999999\n", 0},
+      {"at the limits", "name=Song\nartist=Band\ndelay=-60000\n", -SONG_DELAY_LIMIT_MS},
+      {"malformed, then valid", "name=Song\nartist=Band\ndelay=x\ndelay=30\ndelay=40\n", 30},
+      {"key inside another", "name=Song\nartist=Band\nvideo_delay=30\ndelays=40\n", 0},
+  };
+  ScratchFolder dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SongEntry e = read_ini_text(dir, c.ini);
+    EXPECT_EQ(e.keys.delay_ms, c.delay);
+    EXPECT_STREQ(e.name, "Song");
+    EXPECT_STREQ(e.artist, "Band");
+  }
+  // A delay line before the name and artist leaves their reading as it was.
+  SongEntry e = read_ini_text(dir, "delay=10\nname=Song\nartist=Band\n");
+  EXPECT_EQ(e.keys.delay_ms, 10);
+  EXPECT_STREQ(e.name, "Song");
+  EXPECT_STREQ(e.artist, "Band");
+}
+
 TEST(ReadSongIni, MissingFileAndAnyContent) {
   ScratchFolder dir;
   SongEntry e = {};

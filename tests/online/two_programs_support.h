@@ -126,6 +126,11 @@ inline bool play_screen(const Capture& s) {
 class Program {
  public:
   Program(std::string binary, std::string out) : binary_(std::move(binary)), out_(std::move(out)) {}
+  // A Windows program under Wine: the .exe, `wine` and the Wine environment (prefix, SDL's
+  // Windows video driver) it runs with.
+  Program(const fs::path& exe, std::string out, std::string wine, std::vector<std::string> wine_env)
+      : binary_(exe.filename().string()), out_(std::move(out)), exe_(exe.string()), wine_(std::move(wine)),
+        wine_env_(std::move(wine_env)) {}
 
   const std::string& name() const { return binary_; }
   const fs::path& folder() const { return work_.path; }
@@ -134,13 +139,20 @@ class Program {
   bool start() {
     if (work_.path.empty() || !xvfb_.start(out_ + "/" + binary_ + "_xvfb.txt")) return fail("no Xvfb");
     const std::string& display = xvfb_.name();
-    const std::vector<std::string> env = {
-        "DISPLAY=" + display, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=disk",
+    std::vector<std::string> env = {
+        "DISPLAY=" + display, "SDL_AUDIODRIVER=disk",
         "SDL_DISKAUDIOFILE=" + work_.file("audio.raw"), "SDL_DISKAUDIODELAY=46",
         "HOME=" + work_.folder(), "PATH=/usr/bin:/bin", "ASAN_OPTIONS=detect_leaks=0"};
-    const std::string program = std::string(STRUMDECK_BINARY_DIR) + "/" + binary_;
-    if (!game_.start(program, {(work_.path / "songs").string() + "/"}, env, (work_.path / "run").string(),
-                     out_ + "/" + binary_ + "_output.txt"))
+    std::vector<std::string> args = {(work_.path / "songs").string() + "/"};
+    std::string program = std::string(STRUMDECK_BINARY_DIR) + "/" + binary_;
+    if (wine_.empty()) {
+      env.push_back("SDL_VIDEODRIVER=x11");
+    } else {
+      env.insert(env.end(), wine_env_.begin(), wine_env_.end());
+      args.insert(args.begin(), exe_);
+      program = wine_;
+    }
+    if (!game_.start(program, args, env, (work_.path / "run").string(), out_ + "/" + binary_ + "_output.txt"))
       return fail("cannot start " + program);
     if (!x_.open(display)) return fail("no X connection or no XTest");
     if (!x_.find_window(30000)) return fail("no window titled \"Strumdeck PC\"");
@@ -187,6 +199,8 @@ class Program {
   }
 
   std::string binary_, out_;
+  std::string exe_, wine_;
+  std::vector<std::string> wine_env_;
   TempFolder work_;
   Xvfb xvfb_;
   Child game_;

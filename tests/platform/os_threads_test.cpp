@@ -101,7 +101,8 @@ TEST(WaitOnAddress, WakesOnWakeOrChangeAndTimesOut) {
 }
 
 // A wait for a thread with a limit returns at the limit while the thread still runs (shutdown
-// goes on without a thread stuck in a read), and ends the wait as soon as it is over.
+// goes on without a thread stuck in a read), and ends the wait as soon as it is over; a later
+// wait finds it ended at once.
 TEST(Thread, WaitWithALimitTimesOutWhileTheThreadRuns) {
   std::atomic<int32_t> release{0};
   HANDLE t = CreateThread(65536, [](void* raw) -> DWORD {
@@ -113,7 +114,7 @@ TEST(Thread, WaitWithALimitTimesOutWhileTheThreadRuns) {
   EXPECT_EQ(WaitForSingleObject(t, 30), WAIT_TIMEOUT);
   release = 1;
   EXPECT_EQ(WaitForSingleObject(t, 5000), WAIT_OBJECT_0);
-  EXPECT_EQ(WaitForSingleObject(t, 10), WAIT_FAILED) << "already waited for";
+  EXPECT_EQ(WaitForSingleObject(t, 0), WAIT_OBJECT_0) << "an ended thread stays signalled";
   CloseHandle(t);
 }
 

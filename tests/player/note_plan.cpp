@@ -28,8 +28,7 @@ class Planner {
   std::vector<Strum> choose(const PartChart& chart, const Playing& playing, std::vector<Judged>& judged) const {
     std::vector<Strum> strums;
     int note = 0;
-    for (size_t i = 0; i < chart.heads.size(); ++i) {
-      const HeadRow& h = chart.heads[i];
+    for (const HeadRow& h : chart.heads) {
       uint32_t play = 0;
       int32_t sustain_rows = 0;
       int32_t last_body = -1;
@@ -47,9 +46,7 @@ class Planner {
       }
       if (play != h.frets) judged.push_back({static_cast<double>(h.row) * ROW_MS + PASSED_MS, 0, true, 0});
       if (!play) continue;
-      const bool paired = i + 1 < chart.heads.size() && chart.heads[i + 1].row == h.row + 1 &&
-                          (chart.heads[i + 1].frets & play) != 0;
-      const double strike = static_cast<double>(h.row) * ROW_MS + (paired ? PAIRED_STRIKE_MS : STRIKE_MS);
+      const double strike = static_cast<double>(h.row) * ROW_MS + STRIKE_MS;
       judged.push_back({strike, std::popcount(play), false, sustain_rows});
       const double at = audio(strike);
       const double release = last_body >= 0 ? audio(static_cast<double>(last_body) * ROW_MS + SUSTAIN_TAIL_MS)

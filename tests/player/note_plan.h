@@ -15,12 +15,6 @@
 // Struck at 270 ms, a key lands 230 to 270 ms into its row: 107 ms (five lost ticks) to spare
 // early, 80 ms late.
 constexpr double STRIKE_MS = 270;
-// A strum takes one head per slot: landing 200 to 250 ms (or 300 to 350 ms) into its row, while
-// both slots are in use, it takes the head and a head of the same fret in the next row too, and
-// that row's own strum then finds none (a bad strum, the streak broken). Such a head is struck
-// while its row is K-1, the window holding nothing later: at 180 ms it lands 140 to 180 ms in,
-// 17 ms to spare early (the 123 ms above) and 20 ms late.
-constexpr double PAIRED_STRIKE_MS = 180;
 constexpr double FRET_LEAD_MS = 30;   // frets go down this long before the strum
 constexpr double PICK_HOLD_MS = 50;   // the strum key is held for more than two 20 ms frames
 constexpr double NOTE_RELEASE_MS = 120;     // a head without sustain lets its frets go after this

@@ -33,8 +33,10 @@ constexpr const char* SINK = "strumdeck";    // the sound server lane's null sin
 // strumdeck.dat: its length and where the effects volume (16 bits, percent) lies.
 constexpr size_t SETTINGS_SIZE = 220, EFFECTS_VOLUME_OFFSET = 12;
 constexpr int RESULTS_LOCK_MS = 1200;        // the results screen reads no keys for 45 frames
-constexpr int SOUND_OPTIONS_ITEM = 5, INPUT_OPTIONS_ITEM = 4, EXIT_ROW = 5;
+constexpr int SOUND_OPTIONS_ITEM = 5, INPUT_OPTIONS_ITEM = 4, EXIT_ROW = 6;
 constexpr int PCM_DIGITS_X = 80 + 12 * Digits::CELL_W, PCM_DIGITS_Y = 144;  // "PCM Volume: %u %%"
+// "Audio Loop: Fast" or "Slow": its first letter, in the row 40 pixels a row below the volume's.
+constexpr int AUDIO_LOOP_ROW = 4, AUDIO_LOOP_X = PCM_DIGITS_X, AUDIO_LOOP_Y = PCM_DIGITS_Y + 40 * AUDIO_LOOP_ROW;
 constexpr double END_LOOK_MS = 700;  // after the last head row: its miss or hit is judged
 constexpr int METER_LOOK_EVERY_MS = 300;
 constexpr double QUIET_BEFORE_LOOK_MS = 150;  // no capture when a key is due this soon
@@ -42,9 +44,13 @@ constexpr double JUST_GROWN_MS = 5;           // a capture only this soon after 
 // The audio file is looked at this often, so that its growth, and with it the song position,
 // is timed to within 2 ms.
 constexpr int POLL_MS = 2;
+// The lane's Xvfb screen, and so the size of the game's full screen.
+constexpr int LANE_SCREEN_WIDTH = 1024, LANE_SCREEN_HEIGHT = 768;
+// Alt+Return and the new window take a few frames: none of them falls on a note.
+constexpr double SWITCH_SPARE_MS = 1500;
+constexpr double SWITCH_AFTER_NOTE_MS = 100;  // after the last key action
 constexpr int SCORE_ENTRY_COUNT = 128, SCORE_ENTRY_SIZE = 428, SCORE_TEXT = 32;
 constexpr int SCORE_HALL_OFFSET = 68, HALL_DIFFICULTY_SIZE = 72, HALL_STARS_SIZE = 24, HALL_MIN_STARS = 3;
-constexpr int HALL_PLACES = 3;  // of 8 bytes each: score, then the name
 
 void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
@@ -61,11 +67,9 @@ std::string fixed_text(const std::vector<uint8_t>& b, size_t at, size_t size) {
 
 }  // namespace
 
-Lane::Lane(std::string program, std::vector<fs::path> songs, std::string artefacts, bool training_device,
-           bool sound_server, bool effects_silent)
+Lane::Lane(std::string program, std::vector<fs::path> songs, std::string artefacts, LaneSetup setup)
     : program_(std::move(program)), songs_(std::move(songs)), artefacts_(std::move(artefacts)),
-      counters_file_(artefacts_ + "/play_counters.txt"), training_device_(training_device), sound_server_(sound_server),
-      effects_silent_(effects_silent || sound_server) {}
+      counters_file_(artefacts_ + "/play_counters.txt"), setup_(setup) {}
 
 Lane::~Lane() {
   // Asked to end, the program saves and writes its play counters (ticks lost, underruns).
@@ -155,8 +159,8 @@ bool Lane::launch() {
   fs::create_directories(songs_folder(), error);
   for (const fs::path& song : songs_) fs::create_directory_symlink(song, songs_folder() / song.filename(), error);
   if (error) return fail("cannot link the songs: " + error.message()), false;
-  if (!xvfb_.start(run_dir_ + "/xvfb.log")) return fail("Xvfb did not start"), false;
-  if (sound_server_ && !(sound_.start({SINK}) && monitor_.start(sound_, SINK, work_.file("monitor.raw"))))
+  if (!xvfb_.start(run_dir_ + "/xvfb.log", std::to_string(LANE_SCREEN_WIDTH) + "x" + std::to_string(LANE_SCREEN_HEIGHT) + "x24")) return fail("Xvfb did not start"), false;
+  if (setup_.sound_server && !(sound_.start({SINK}) && monitor_.start(sound_, SINK, work_.file("monitor.raw"))))
     return fail("no PulseAudio daemon or no recording of its sink"), false;
   if (!start_game()) return false;
   if (!x_.open(xvfb_.name())) return fail("no X connection or no XTest"), false;
@@ -165,7 +169,7 @@ bool Lane::launch() {
 }
 
 bool Lane::start_game() {
-  const AudioDevice device = device_for(training_device_);
+  const AudioDevice device = device_for(setup_.training_device, setup_.slow_audio);
   // The disk driver writes a buffer per delay: one buffer's length in whole ms keeps it near
   // real time (a little fast), so the song clock's 20 ms ticks never run ahead of the audio.
   const int delay_ms = device.buffer_frames * 1000 / device.rate;
@@ -179,20 +183,26 @@ bool Lane::start_game() {
       // the chart behind the audio until the next resync. Four threads draw strumdeck-gl's play
       // frame in 4 to 6 ms on a quiet machine, two threads take about 9 ms, as long as one.
       "LP_NUM_THREADS=4"};
-  if (sound_server_) {
+  if (setup_.sound_server) {
     env[2] = "SDL_AUDIODRIVER=pulse";
     for (const std::string& e : sound_.client_env(SINK))
       if (e.rfind("HOME=", 0) != 0) env.push_back(e);
   }
-  const std::string binary = std::string(STRUMDECK_BINARY_DIR) + "/" + program_;
-  if (!game_.start(binary, {songs_folder().string() + "/"}, env, (work_.path / "run").string(),
-                   artefacts_ + "/program_output.txt"))
+  std::string binary = std::string(STRUMDECK_BINARY_DIR) + "/" + program_;
+  std::vector<std::string> args = {songs_folder().string() + "/"};
+  if (!wine_.exe.empty()) {
+    env.erase(env.begin() + 1);  // SDL_VIDEODRIVER=x11
+    env.insert(env.end(), wine_.env.begin(), wine_.env.end());
+    args.insert(args.begin(), wine_.exe);
+    binary = wine_.wine;
+  }
+  if (!game_.start(binary, args, env, (work_.path / "run").string(), artefacts_ + "/program_output.txt"))
     return fail("cannot start " + binary), false;
   return true;
 }
 
 bool Lane::restart_with_effects_silent() {
-  if (!effects_silent_ || !ready_) return ready_;
+  if (!setup_.follows_music() || !ready_) return ready_;
   ready_ = false;
   if (game_.running()) kill(game_.pid(), SIGTERM);
   if (game_.wait_exit(10000) != 0) return fail("the game did not end to save its settings"), false;
@@ -207,8 +217,10 @@ bool Lane::restart_with_effects_silent() {
 }
 
 SongClock Lane::song_clock(bool training) const {
-  const AudioDevice device = device_for(training);
-  return sound_server_ ? SongClock(work_.file("monitor.raw"), device, MonitorFollowing{}) : SongClock(work_.file("audio.raw"), device);
+  const AudioDevice device = device_for(training, setup_.slow_audio);
+  if (setup_.sound_server) return SongClock(work_.file("monitor.raw"), device, MusicFollowing{});
+  if (setup_.slow_audio) return SongClock(work_.file("audio.raw"), device, MusicFollowing{.recording_goes_on = false});
+  return SongClock(work_.file("audio.raw"), device);
 }
 
 bool Lane::settle() {
@@ -235,11 +247,24 @@ bool Lane::learn_digits() {
     digits_.learn(volume / 10, last_, PCM_DIGITS_X, PCM_DIGITS_Y, SELECTED);
   }
   if (!digits_.complete()) return fail("the volume row did not show every digit"), false;
-  if (!press(XK_Up, sound_options(EXIT_ROW), "sound_options_exit")) return false;
+  if (!(setup_.slow_audio ? set_slow_audio() : press(XK_Up, sound_options(EXIT_ROW), "sound_options_exit")))
+    return false;
   if (!press(XK_Return, main_menu(SOUND_OPTIONS_ITEM), "main_menu_back")) return false;
   for (int item = SOUND_OPTIONS_ITEM - 1; item >= 0; --item)
     if (!press(XK_Up, main_menu(item), "main_menu_up_" + std::to_string(item))) return false;
   return true;
+}
+
+// From the sound options' first row: "Audio Loop: Fast" turned to "Slow", then down to "Exit".
+bool Lane::set_slow_audio() {
+  for (int row = 1; row <= AUDIO_LOOP_ROW; ++row)
+    if (!press(XK_Down, sound_options(row), "sound_options_row_" + std::to_string(row))) return false;
+  const Capture before = last_;
+  const Probe toggled = [&before](const Capture& s) {
+    return sound_options(AUDIO_LOOP_ROW)(s) &&
+           cell_mismatch(s, before, AUDIO_LOOP_X, AUDIO_LOOP_Y, SELECTED) > Digits::MAX_MISMATCH;
+  };
+  return press(XK_Return, toggled, "audio_loop_slow") && press(XK_Down, sound_options(EXIT_ROW), "sound_options_exit");
 }
 
 bool Lane::bind_player2_keys() {
@@ -291,11 +316,11 @@ bool Lane::route_to_song(const RunSpec& run, SongClock& clock) {
   const bool instrument = fs::exists(run.song / "rhythm.ogg");
   if (!press(XK_Return, instrument ? instrument_list(0) : difficulty_list(0), "song_chosen")) return false;
   if (instrument) {
-    const int choice = run.players == Players::COOPERATIVE || run.rhythm ? 1 : 0;
+    const int choice = run.players == Players::COOPERATIVE ? 1 : 0;
     if (choice == 1 && !press(XK_Down, instrument_list(1), "instrument_1")) return false;
     if (!press(XK_Return, difficulty_list(0), "difficulty_list")) return false;
   }
-  const int row = difficulty_row(mask, run.rhythm ? 1 : 0, run.difficulty);
+  const int row = difficulty_row(mask, 0, run.difficulty);
   if (row < 0) return fail("the song has no chart of the difficulty"), false;
   for (int r = 1; r <= row; ++r)
     if (!press(XK_Down, difficulty_list(r), "difficulty_" + std::to_string(r))) return false;
@@ -303,7 +328,7 @@ bool Lane::route_to_song(const RunSpec& run, SongClock& clock) {
   clock.restart();
   for (int attempt = 0; attempt < 2; ++attempt) {
     x_.tap(run.training ? XK_Tab : XK_Return);
-    // A monitor recording shows the clock only once the music follows the 5 s lead-in.
+    // Followed by its music, the clock shows only once the music follows the 5 s lead-in.
     for (auto end = Clock::now() + std::chrono::seconds(12); Clock::now() < end; sleep_ms(POLL_MS))
       if (clock.now_ms() >= 0) return true;
     if (!difficulty_list(row)(x_.capture())) break;
@@ -338,8 +363,11 @@ void Lane::perform(const RunSpec& run, const std::vector<KeyAction>& actions, do
   };
   const KeyAction* middle = actions.empty() ? nullptr : &actions[actions.size() / 2];
   KeyPacing pacing;
+  const bool full_screen = run.full_screen_at_ms >= 0 && !actions.empty() &&
+                           actions.front().at_ms > run.full_screen_at_ms + SWITCH_SPARE_MS;
+  if (full_screen && reach(run.full_screen_at_ms)) r.full_screen_shown = switch_full_screen(pacing, true);
   for (const KeyAction& a : actions) {
-    if (!reach(a.at_ms)) break;
+    if (!reach(a.at_ms + run.late_ms)) break;
     pacing.send(x_, a.keysym, a.down);
     if (&a == middle) shot(x_.capture(), "middle_of_song");
     char line[128];
@@ -347,6 +375,8 @@ void Lane::perform(const RunSpec& run, const std::vector<KeyAction>& actions, do
                   a.down ? 1 : 0, a.row);
     log << line;
   }
+  if (full_screen && !actions.empty() && reach(actions.back().at_ms + SWITCH_AFTER_NOTE_MS))
+    r.window_shown_again = switch_full_screen(pacing, false);
   if (reach(end_chart_ms / speed)) {
     const Capture s = x_.capture();
     shot(s, "after_last_note");
@@ -358,6 +388,25 @@ void Lane::perform(const RunSpec& run, const std::vector<KeyAction>& actions, do
     x_.key(keys->pick, false);
   }
   log.close();
+}
+
+bool Lane::switch_full_screen(KeyPacing& pacing, bool full) {
+  x_.read_picture_at({0, 0, 0, 0});
+  pacing.send(x_, XK_Alt_L, true);
+  pacing.send(x_, XK_Return, true);
+  pacing.send(x_, XK_Return, false);
+  pacing.send(x_, XK_Alt_L, false);
+  const int width = full ? LANE_SCREEN_WIDTH : 640, height = full ? LANE_SCREEN_HEIGHT : 480;
+  for (auto end = Clock::now() + std::chrono::seconds(5); Clock::now() < end; sleep_ms(20)) {
+    const Capture s = x_.capture({0, 0, 8, 8});
+    if (s.width != width || s.height != height) continue;
+    // The new window takes the pointer and the keyboard focus, as the old one had them.
+    if (!x_.find_window(1000)) return false;
+    // The screen is 4:3, as the picture: it fills the whole window.
+    if (full) x_.read_picture_at({0, 0, width, height});
+    return true;
+  }
+  return false;
 }
 
 void Lane::read_results(const RunSpec& run, RunResult& r) {
@@ -427,11 +476,8 @@ void Lane::read_scores_file(const RunSpec& run, RunResult& r) {
     if (r.stars[0] < HALL_MIN_STARS) return;
     const size_t place = at + SCORE_HALL_OFFSET + HALL_DIFFICULTY_SIZE * run.difficulty +
                          HALL_STARS_SIZE * (r.stars[0] - HALL_MIN_STARS);
-    for (int p = 0; p < HALL_PLACES; ++p) {
-      const HallPlace saved{little_endian(b, place + 8 * p), fixed_text(b, place + 8 * p + 4, 4)};
-      if (p == 0) r.best = saved;
-      if (saved.name == run.hall_name && r.own.name.empty()) r.own = saved;
-    }
+    r.best.score = little_endian(b, place);
+    r.best.name = fixed_text(b, place + 4, 4);
     return;
   }
 }
@@ -456,11 +502,9 @@ RunResult Lane::play_run(const RunSpec& run) {
   fs::create_directories(run_dir_, error);
   // The charts the game builds for the run, in its order: player 1's, then player 2's (a copy
   // of player 1's unless cooperative), each drawing phrases from the one seed.
-  // One player's part: the lead, or the rhythm part, each with the first track's own notes.
   const bool cooperative = run.players == Players::COOPERATIVE;
-  const unsigned part = run.rhythm ? 0x5 : 0x3;
-  const MidiNotes notes = read_midi_notes((run.song / "notes.mid").string(), cooperative ? 0x7 : part);
-  PartRows rows[2] = {lay_out_part(notes, run.difficulty, part), lay_out_part(notes, run.difficulty, cooperative ? 0x4 : part)};
+  const MidiNotes notes = read_midi_notes((run.song / "notes.mid").string(), cooperative ? 0x7 : 0x3);
+  PartRows rows[2] = {lay_out_part(notes, run.difficulty, 0x3), lay_out_part(notes, run.difficulty, cooperative ? 0x4 : 0x3)};
   const int32_t end_row = cooperative ? std::max(rows[0].last_row, rows[1].last_row) : rows[0].last_row;
   const PartChart charts[2] = {build_part(rows[0], end_row, seed_), build_part(rows[1], end_row, seed_)};
   r.phrases = charts[0].phrases;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/player/chart_model.h"
+#include "tests/player/key_pacing.h"
 #include "tests/player/note_plan.h"
 #include "tests/player/score_rules.h"
 #include "tests/player/screen_reading.h"
@@ -25,11 +26,15 @@ struct RunSpec {
   std::filesystem::path song;  // the song's folder inside the lane's songs folder
   Players players = Players::ONE;
   Difficulty difficulty = EXPERT;
-  bool rhythm = false;  // one player on the rhythm part (the song has rhythm.ogg)
   bool training = false;
   Playing playing[2];
   bool watch_meter = false;  // read the needle between key actions
+  // When >= 0: Alt+Return at this song ms (before the first note) puts the game in full screen
+  // for every note, and Alt+Return again after the last note gives the window back before the
+  // look at the multiplier.
+  double full_screen_at_ms = -1;
   std::string hall_name = "BOT";  // entered when the hall of fame comes
+  double late_ms = 0;  // every key goes this long after its planned song time
 };
 
 // One hall of fame place from the scores file.
@@ -51,31 +56,57 @@ struct RunResult {
   int winner = -1;          // 1 or 2 in Battle
   int end_multiplier = -1;  // after the last note, single player
   std::vector<int> meters;  // needle readings while watched
+  // The window became the screen's size at the first Alt+Return and 640 x 480 at the second.
+  bool full_screen_shown = false, window_shown_again = false;
   int hall_score = -1;      // the new place's score on the hall of fame screen
   // Read from songs_score.dat once back in the main menu.
   bool scores_changed = false;  // since the song started
   bool hall_entry = false;      // the song has an entry
   HallPlace best;           // place 1 of the run's difficulty and stars
-  HallPlace own;            // the first of its places under the run's hall name
   // From the game's play counters: its 20 ms ticks lost during the run, -1 when unknown.
   long ticks_lost = -1;
+};
+
+// How a lane's program plays its sound.
+struct LaneSetup {
+  bool training_device = false;  // the device opens at Training's rate
+  // The game plays through SDL's PulseAudio driver into a private daemon's null sink, and the
+  // player follows the sink's monitor, as one who plays by ear.
+  bool sound_server = false;
+  // The sound options' "Audio Loop" is set to "Slow" as the lane settles, and the player follows
+  // the music in the disk file: a Slow buffer of silence before it, or none, is more than a key's
+  // spare.
+  bool slow_audio = false;
+  // The player finds the music's start in what the device played, so the effects are silent.
+  bool follows_music() const { return sound_server || slow_audio; }
+};
+
+// A timing calibration made by a player who strikes late.
+struct CalibrationResult {
+  bool finished = false;       // from the main menu through Accept back to the main menu
+  int clicks = 0, flashes = 0;  // heard and seen, each struck
+  // The offsets the options file holds after Accept; unset when it could not be read.
+  int audio_offset_ms = INT32_MIN, video_offset_ms = INT32_MIN;
+};
+
+// A Windows build under Wine in place of the Linux program: the .exe, `wine`, and the Wine
+// environment that replaces SDL_VIDEODRIVER=x11.
+struct WineLaunch {
+  std::string exe;
+  std::string wine;
+  std::vector<std::string> env;
 };
 
 class Lane {
  public:
   // songs: top-level entries linked into the lane's songs folder.
-  // training_device: the device opens at Training's rate. sound_server: the game plays through
-  // SDL's PulseAudio driver into a private daemon's null sink with its effects silent, and the
-  // player follows the sink's monitor, as one who plays by ear. effects_silent: the game's
-  // effects are silent on the disk driver too, so that its audio file holds the music alone.
-  Lane(std::string program, std::vector<std::filesystem::path> songs, std::string artefacts, bool training_device,
-       bool sound_server = false, bool effects_silent = false);
+  Lane(std::string program, std::vector<std::filesystem::path> songs, std::string artefacts, LaneSetup setup);
   ~Lane();
 
   const std::string& program() const { return program_; }
+  // Before launch: the lane runs the Windows program under Wine.
+  void run_under_wine(WineLaunch wine) { wine_ = std::move(wine); }
   std::filesystem::path songs_folder() const { return work_.path / "songs"; }
-  // The disk driver's audio file: the last song's audio until the next song starts.
-  std::string audio_file() const { return work_.file("audio.raw"); }
 
   // Starts Xvfb and the program. Children die with the thread that starts them, so this runs
   // on a thread that outlives the lane.
@@ -84,13 +115,17 @@ class Lane {
   bool settle();
   // Started, and every run so far came back to the main menu.
   bool ready() const { return ready_; }
-  // A sound server or effects-silent lane, once settled: ends the game, silences its effects in
-  // the settings file it saved, and starts it again (on the thread that launched it, which its
-  // child needs).
+  // A lane that follows the music, once settled: ends the game, silences its effects in the
+  // settings file it saved, and starts it again (on the thread that launched it, which its child
+  // needs).
   bool restart_with_effects_silent();
   // Player 2 onto the keys of PLAYER2_KEYS through the keyboard definition screen.
   bool bind_player2_keys();
   RunResult play(const RunSpec& run);
+  // From the main menu into the sound options' timing calibration: strums late_ms after each
+  // click it hears (in the disk audio file, or the sink's monitor recording) and after each flash
+  // it sees, accepts, and goes back to the main menu.
+  CalibrationResult calibrate(const std::string& name, double late_ms);
   // Reports a failed check of the current run; its screens and timing log are then kept.
   void fail(const std::string& what);
   // Closes the run: artefacts stay only when it failed.
@@ -105,23 +140,26 @@ class Lane {
   void shot(const Capture& s, const std::string& name);
   void keep_screens();
   bool learn_digits();
+  bool set_slow_audio();
   bool start_game();
   SongClock song_clock(bool training) const;
   // Ends with the song started and the clock following it.
   bool route_to_song(const RunSpec& run, SongClock& clock);
   void perform(const RunSpec& run, const std::vector<KeyAction>& actions, double end_chart_ms, SongClock& clock,
                RunResult& r);
+  // Alt+Return, then captures until the window is the screen's size (full) or 640 x 480, from
+  // then on read as the 640 x 480 picture; false when it did not come within a few seconds.
+  bool switch_full_screen(KeyPacing& pacing, bool full);
   void read_results(const RunSpec& run, RunResult& r);
   void leave_results(const RunSpec& run, RunResult& r);
   void read_scores_file(const RunSpec& run, RunResult& r);
 
   std::string program_;
+  WineLaunch wine_;
   std::vector<std::filesystem::path> songs_;
   std::string artefacts_, run_dir_;
   std::string counters_file_;
-  bool training_device_;
-  bool sound_server_;
-  bool effects_silent_;
+  LaneSetup setup_;
   SoundServer sound_;
   MonitorRecording monitor_;
   bool run_failed_ = false;

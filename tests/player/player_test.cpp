@@ -1,12 +1,13 @@
 // The scripted player on both real programs, each on its own Xvfb, side by side: perfect
 // EXPERT runs on demo and fixture songs, a run missing every fifth note, one playing nothing,
-// two players on one keyboard in Battle and Cooperative, and Training. A failed run keeps its
+// two players on one keyboard in Battle and Cooperative, Training, a perfect run by ear through a
+// sound server, one with the Slow device buffer, and the timing calibration made by a player who
+// strikes late. A failed run keeps its
 // screens and the player's timing log in player_output/<program>/<run>/ of this build folder; a
 // run that failed while the game lost ticks is played again (play_checked).
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -15,8 +16,6 @@
 #include <thread>
 #include <vector>
 
-#include "tests/player/band_loudness.h"
-#include "tests/player/made_over_fixture.h"
 #include "tests/player/player_run.h"
 #include "tests/player/short_songs.h"
 
@@ -97,22 +96,17 @@ void play_checked(Lane& lane, const RunSpec& run, const Checks& checks) {
   }
 }
 
-// How a suite's lanes start: the device's rate, the sound server, the effects and the songs.
-struct LaneSetup {
-  bool training = false;
-  bool sound_server = false;
-  bool effects_silent = false;
-  std::vector<fs::path> songs;
-  std::string kind;  // names the suite's artefact folders
-};
-
 // One lane per program, run side by side.
 class Lanes {
  public:
-  explicit Lanes(const LaneSetup& setup) {
+  explicit Lanes(LaneSetup setup) {
+    const std::string kind = setup.training_device ? "_training"
+                             : setup.sound_server  ? "_sound_server"
+                             : setup.slow_audio    ? "_slow_audio"
+                                                   : "";
     for (int i = 0; i < 2; ++i)
-      lanes_[i] = std::make_unique<Lane>(PROGRAMS[i], setup.songs, std::string(PLAYER_OUTPUT_DIR) + "/" + PROGRAMS[i] + setup.kind,
-                                         setup.training, setup.sound_server, setup.effects_silent);
+      lanes_[i] = std::make_unique<Lane>(PROGRAMS[i], lane_songs(), std::string(PLAYER_OUTPUT_DIR) + "/" + PROGRAMS[i] + kind,
+                                         setup);
     for (auto& lane : lanes_) lane->launch();
     std::thread first([this] { lanes_[0]->settle(); });
     lanes_[1]->settle();
@@ -144,7 +138,6 @@ class ScriptedPlayer : public ::testing::Test {
     if (!fs::exists(DEMO_SONGS / "pack_demo")) GTEST_SKIP() << "no demo songs in " << DEMO_SONGS;
     ASSERT_TRUE(init_x_threads());
     ASSERT_FALSE(short_song_source().empty()) << "the short song could not be written";
-    if (setup.songs.empty()) setup.songs = lane_songs();
     lanes_ = new Lanes(setup);
   }
   static void TearDownTestSuite() {
@@ -164,10 +157,13 @@ RunSpec single(const std::string& name, const fs::path& song, Playing playing, c
   return run;
 }
 
-// A perfect EXPERT run: every head struck, the hall of fame entered and saved; then the run's
-// own checks, if any.
-void check_perfect(Lane& lane, const RunSpec& run, const Checks& more = nullptr) {
-  play_checked(lane, run, [&run, &more](const RunResult& r, RunCheck& c) {
+Checks perfect_checks(const RunSpec& run);
+
+// A perfect EXPERT run: every head struck, the hall of fame entered and saved.
+void check_perfect(Lane& lane, const RunSpec& run) { play_checked(lane, run, perfect_checks(run)); }
+
+Checks perfect_checks(const RunSpec& run) {
+  return [&run](const RunResult& r, RunCheck& c) {
     const Outcome& e = r.expected[0];
     c.is(r.finished, "the run did not come back to the main menu");
     c.is(!r.failed_title, "the results say the song failed");
@@ -180,13 +176,9 @@ void check_perfect(Lane& lane, const RunSpec& run, const Checks& more = nullptr)
     c.within(r.score[0], shown_score(least), shown_score(least + e.sustain_bound), "the score");
     c.eq(r.hall_score, r.score[0], "the hall of fame's new place");
     c.is(r.hall_entry, "no entry for the song in songs_score.dat");
-    // The rhythm part shares the lead's hall of fame: after a lead run of the song its place
-    // may be the second.
-    const HallPlace& saved = run.rhythm ? r.own : r.best;
-    c.eq(saved.score, r.score[0], "the saved best score");
-    c.is(saved.name == run.hall_name, "the saved name is \"" + saved.name + "\", expected \"" + run.hall_name + "\"");
-    if (more) more(r, c);
-  });
+    c.eq(r.best.score, r.score[0], "the saved best score");
+    c.is(r.best.name == run.hall_name, "the saved name is \"" + r.best.name + "\", expected \"" + run.hall_name + "\"");
+  };
 }
 
 TEST_F(ScriptedPlayer, PerfectExpertRunsOnDemoAndFixtureSongs) {
@@ -198,6 +190,23 @@ TEST_F(ScriptedPlayer, PerfectExpertRunsOnDemoAndFixtureSongs) {
       check_perfect(lane, single("perfect_chaos_god", songs / "pack-muldjord" / "chaos_god", {}, "ZYC"));
   });
   if (!have_fixtures()) std::printf("no fixture songs: the fixture run was left out\n");
+}
+
+// Alt+Return in the lead-in gives the full screen (a new window, and in the OpenGL build a new
+// context) for every note, and again after the last note the window: the run stays perfect, so
+// the song's clock and judging went on through both, and the multiplier read afterwards shows
+// the textures came along.
+TEST_F(ScriptedPlayer, AltReturnDuringASongKeepsItPerfect) {
+  lanes_->both([](Lane& lane) {
+    RunSpec run = single("alt_return_in_song", lane.songs_folder() / SHORT_SONG_FOLDER, {}, "ALT");
+    run.full_screen_at_ms = 2000;
+    const Checks perfect = perfect_checks(run);
+    play_checked(lane, run, [&perfect](const RunResult& r, RunCheck& c) {
+      c.is(r.full_screen_shown, "Alt+Return in the song gave no full screen");
+      c.is(r.window_shown_again, "Alt+Return after the last note gave no window");
+      perfect(r, c);
+    });
+  });
 }
 
 TEST_F(ScriptedPlayer, MissingEveryFifthNoteKeepsStreaksBelowFive) {
@@ -264,9 +273,43 @@ TEST_F(ScriptedPlayer, TwoPlayersOnOneKeyboardInBattleAndCooperative) {
   });
 }
 
+constexpr double LATE_MS = 150;                 // the late player's lateness
+constexpr int CALIBRATION_TOLERANCE_MS = 10;    // the most a measured offset may miss it by
+constexpr int OFFSET_LIMIT_MS = 300;            // the offsets' range either way
+
+// A calibration's checks; the lane hears of each failure.
+void check_calibration(Lane& lane, const CalibrationResult& r, int audio_low, int audio_high) {
+  RunCheck c("calibration");
+  c.is(r.finished, "the calibration did not come back to the main menu");
+  c.within(r.audio_offset_ms, audio_low, audio_high, "the audio offset stored");
+  c.within(r.video_offset_ms, LATE_MS - CALIBRATION_TOLERANCE_MS, LATE_MS + CALIBRATION_TOLERANCE_MS,
+           "the video offset stored");
+  for (const std::string& failure : c.failures()) lane.fail(failure);
+  lane.finish_run();
+}
+
+// Lanes of their own: the offsets the calibration stores stay in the lane's options file.
+class ScriptedCalibration : public ScriptedPlayer {
+ protected:
+  static void SetUpTestSuite() { start_lanes({}); }
+};
+
+// A player who strikes every key 150 ms late strums 150 ms after each click he hears in the disk
+// audio file and each flash he sees: the calibration measures 150 ms for both offsets, to within
+// 10 ms, and with them he plays the song perfectly.
+TEST_F(ScriptedCalibration, MeasuresAFixedLatenessAndPlaysPerfectWithIt) {
+  lanes_->both([](Lane& lane) {
+    check_calibration(lane, lane.calibrate("calibration_late", LATE_MS), LATE_MS - CALIBRATION_TOLERANCE_MS,
+                      LATE_MS + CALIBRATION_TOLERANCE_MS);
+    RunSpec calibrated = single("late_calibrated", lane.songs_folder() / SHORT_SONG_FOLDER, {}, "CAL");
+    calibrated.late_ms = LATE_MS;
+    check_perfect(lane, calibrated);
+  });
+}
+
 class ScriptedTraining : public ScriptedPlayer {
  protected:
-  static void SetUpTestSuite() { start_lanes({.training = true, .songs = {}, .kind = "_training"}); }
+  static void SetUpTestSuite() { start_lanes({.training_device = true}); }
 };
 
 // Training runs at 75 %: every note struck on the slowed timing with an empty strum in every
@@ -297,7 +340,7 @@ class ScriptedSoundServer : public ScriptedPlayer {
  protected:
   static void SetUpTestSuite() {
     if (find_on_path("pulseaudio").empty()) GTEST_SKIP() << "no pulseaudio";
-    start_lanes({.sound_server = true, .songs = {}, .kind = "_sound_server"});
+    start_lanes({.sound_server = true});
   }
 };
 
@@ -309,63 +352,26 @@ TEST_F(ScriptedSoundServer, PerfectRunByEar) {
   });
 }
 
-// Song folders laid out as other games lay them out: the band-split demo song (named tracks,
-// three stems, no song.ogg) and, with the fixtures, one made over by hand from a fixture song
-// (made_over_fixture.h), in lanes whose effects are silent, so that the disk audio file holds
-// the music alone.
-const fs::path MADE_OVER_SONG = fs::path(MADE_OVER_SONGS_DIR) / "chaos_god_named";
-
-class ScriptedBandSplit : public ScriptedPlayer {
- protected:
-  static void SetUpTestSuite() {
-    LaneSetup setup{.effects_silent = true, .songs = {DEMO_SONGS / "named_tracks_shuffle"}, .kind = "_band_split"};
-    if (have_fixtures()) {
-      made_over_failure_ = write_made_over_fixture(FIXTURE_PACK / "chaos_god", MADE_OVER_SONG,
-                                                   "Chaos God (Named Tracks)", "Muldjord - www.muldjord.com");
-      if (made_over_failure_.empty()) setup.songs.push_back(MADE_OVER_SONG);
-    }
-    start_lanes(setup);
-  }
-  static std::string made_over_failure_;  // why the made-over song was not written, or ""
-};
-std::string ScriptedBandSplit::made_over_failure_;
-
-// The band in the disk audio file: over the middle half of the song it is as loud as the
-// song's tracks mixed with every stem, and louder than with song.ogg alone by what the stems
-// add. The game mixes integers from the same decoder's values, so the file matches the mix
-// value for value; the 1 % and 10 % leave room for an underrun's buffer of silence (0.05 % of
-// a 20 s window each) and nothing for a stem left out or mixed at another level.
-void check_band(const Lane& lane, const RunSpec& run, RunCheck& c) {
-  const BandLoudness m = measure_band(lane.audio_file(), run.song, run.rhythm, device_for(false));
-  std::printf("%s: %s: music from frame %ld (%ld of 4410 values unlike the mix), %.1f s window RMS: recorded %.0f, "
-              "with the stems %.0f, song.ogg alone %.0f\n",
-              lane.program().c_str(), run.name.c_str(), m.music_start, m.mismatched, m.window_s, m.recorded, m.with_stems,
-              m.song_alone);
-  c.is(m.failure.empty(), "the band was not measured: " + m.failure);
-  if (!m.failure.empty()) return;
-  c.is(m.with_stems > 1.1 * m.song_alone, "the stems add too little to the mix to be measured");
-  c.is(std::abs(m.recorded / m.with_stems - 1) <= 0.01, "the recording is not as loud as the mix with the stems");
-  const double added = (m.recorded - m.song_alone) / (m.with_stems - m.song_alone);
-  c.is(added >= 0.9 && added <= 1.1, "the recording is louder than song.ogg alone by " + std::to_string(added) +
-                                         " times what the stems add");
+// The late player calibrates by ear through the sink: the audio offset adds the sound server's
+// delay to his lateness (the figure is printed); the flashes measure his lateness alone. Last in
+// the suite, as the offsets stay stored.
+TEST_F(ScriptedSoundServer, CalibrationByEarAddsTheServersDelay) {
+  lanes_->both([](Lane& lane) {
+    check_calibration(lane, lane.calibrate("calibration_by_ear", LATE_MS), LATE_MS - CALIBRATION_TOLERANCE_MS,
+                      OFFSET_LIMIT_MS);
+  });
 }
 
-TEST_F(ScriptedBandSplit, BothPartsPerfectWithTheBandsStems) {
-  EXPECT_EQ(made_over_failure_, "") << "the made-over fixture song";
-  const bool made_over = have_fixtures() && made_over_failure_.empty();
-  lanes_->both([made_over](Lane& lane) {
-    std::vector<std::pair<std::string, fs::path>> songs = {{"band_split", lane.songs_folder() / "named_tracks_shuffle"}};
-    if (made_over) songs.push_back({"made_over", lane.songs_folder() / MADE_OVER_SONG.filename()});
-    for (const auto& [name, song] : songs) {
-      for (bool rhythm : {false, true}) {
-        if (!lane.ready()) return;
-        RunSpec run = single(name + (rhythm ? "_rhythm" : "_lead"), song, {}, rhythm ? "RHY" : "LED");
-        run.rhythm = rhythm;
-        check_perfect(lane, run, [&lane, &run](const RunResult&, RunCheck& c) { check_band(lane, run, c); });
-      }
-    }
+class ScriptedSlowAudio : public ScriptedPlayer {
+ protected:
+  static void SetUpTestSuite() { start_lanes({.slow_audio = true}); }
+};
+
+// "Audio Loop: Slow" doubles the device buffer: the song clock still follows the music.
+TEST_F(ScriptedSlowAudio, PerfectRunWithTheSlowBuffer) {
+  lanes_->both([](Lane& lane) {
+    check_perfect(lane, single("perfect_slow_audio", lane.songs_folder() / SHORT_SONG_FOLDER, {}, "SLW"));
   });
-  if (!have_fixtures()) std::printf("no fixture songs: the made-over fixture song was left out\n");
 }
 
 }  // namespace

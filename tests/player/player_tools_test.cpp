@@ -193,49 +193,4 @@ TEST(PlayerScoring, MultiplierStepsAndTheMeterEmptying) {
   EXPECT_EQ(stars_for(0, 2), 0);
 }
 
-// The judge's window for a strum judged at song position x ms: chart rows K-2 and K-1, and K-3
-// while the row's fraction is below 8, the position rounded down to 1024 units of 1/44.1 ms.
-struct StrumWindow {
-  int32_t first_row, last_row;
-  bool both_slots;
-};
-StrumWindow window_at(double x_ms) {
-  const int64_t units = static_cast<int64_t>(x_ms * 44.1) & ~int64_t{1023};
-  const int32_t k = static_cast<int32_t>(units / 4410);
-  const bool both = (units - int64_t{k} * 4410) * 16 / 4410 < 8;
-  return {both ? k - 3 : k - 2, k - 1, both};
-}
-
-// Every strum, wherever it lands (up to 40 ms before its planned time), finds its own head and,
-// with both slots in use, no later head of one of its frets, which it would take as well and
-// leave the later row's strum a bad one.
-TEST(PlayerPlan, EachStrumTakesItsOwnHeadAlone) {
-  PartChart chart;
-  for (auto [row, frets] : {std::pair{10, 0x1u}, {11, 0x1u}, {12, 0x3u}, {20, 0x1u}, {21, 0x2u}, {30, 0x4u}, {32, 0x4u}}) {
-    HeadRow h;
-    h.row = row;
-    h.frets = frets;
-    h.sustain_end.fill(-1);
-    chart.heads.push_back(h);
-  }
-  const PlayerKeys keys{{1, 2, 3, 4, 5}, 9};
-  const Plan plan = plan_part(chart, keys, Playing{}, 1.0, 0);
-  int strums = 0;
-  for (const KeyAction& a : plan.actions) {
-    if (a.keysym != keys.pick || !a.down) continue;
-    ++strums;
-    uint32_t frets = 0;
-    for (const HeadRow& h : chart.heads) frets |= h.row == a.row ? h.frets : 0;
-    for (double x = a.at_ms - 40; x <= a.at_ms; x += 1) {
-      const StrumWindow w = window_at(x);
-      EXPECT_TRUE(a.row >= w.first_row && a.row <= w.last_row) << "row " << a.row << " at " << x;
-      for (const HeadRow& h : chart.heads) {
-        const bool taken_too = w.both_slots && h.row > a.row && h.row <= w.last_row && (h.frets & frets);
-        EXPECT_FALSE(taken_too) << "row " << a.row << " at " << x << " takes row " << h.row;
-      }
-    }
-  }
-  EXPECT_EQ(strums, 7);
-}
-
 }  // namespace

@@ -56,6 +56,18 @@ Probe sound_options(int row) {
   };
 }
 
+bool calibration_phase(const Capture& s) {
+  return s.count({160, 336, 480, 380}, {128, 128, 128}) + s.count({160, 336, 480, 380}, {255, 255, 255}) > 3000;
+}
+
+Probe calibration_result(int row) {
+  return [row](const Capture& s) {
+    return hint_bar(s, true) && s.count({80, 144 + 40 * row, 400, 168 + 40 * row}, SELECTED) > 40;
+  };
+}
+
+bool strike_line_lit(const Capture& s) { return s.count({170, 338, 470, 350}, {255, 255, 255}) > 2000; }
+
 Probe input_options(int row) {
   return [row](const Capture& s) {
     if (!hint_bar(s, false)) return false;

@@ -25,6 +25,13 @@ constexpr Rgb OUTCOME = {16, 240, 0};      // 0xFF00F010, the two-player outcome
 bool hint_bar(const Capture& s, bool red_box);
 Probe main_menu(int item);
 Probe sound_options(int row);
+// The timing calibration: a measuring phase (the still neck with its strike line) and the
+// result view with the row highlighted (0 audio offset, 1 video offset, 2 Accept, 3 Retry).
+bool calibration_phase(const Capture& s);
+Probe calibration_result(int row);
+// The calibration's strike line as it flashes: the area to capture, and whether it is lit.
+constexpr Rect STRIKE_LINE_AREA = {160, 336, 480, 380};
+bool strike_line_lit(const Capture& s);
 Probe input_options(int row);
 bool keyboard_definition_confirm(const Capture& s);  // all ten keys taken, F1 confirms
 // The song list with the highlighted title drawn at y (see menu_route's list layout).

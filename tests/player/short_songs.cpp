@@ -24,9 +24,9 @@ constexpr int RATE = 44100;
 
 uint32_t ticks(uint32_t ms) { return ms * DIVISION / 500; }
 
-MidiEvents part(uint32_t offset_ms, int fret_step) {
+MidiEvents part(uint32_t offset_ms, int fret_step, int count) {
   MidiEvents notes;
-  for (int i = 0; i < SHORT_SONG_NOTES; ++i) {
+  for (int i = 0; i < count; ++i) {
     const uint32_t length = i % SUSTAIN_EVERY == SUSTAIN_EVERY - 1 ? SUSTAIN_MS : SHORT_MS;
     const auto fret = static_cast<uint8_t>(EXPERT_FRET_1 + (i * fret_step) % 5);
     put_note(notes, ticks(FIRST_NOTE_MS + offset_ms + NOTE_SPACING_MS * i), fret, ticks(length));
@@ -52,15 +52,15 @@ bool encode_tone(const std::string& ogg, double hz, double seconds) {
 
 }  // namespace
 
-bool write_short_song(const std::string& folder) {
+bool write_short_song(const std::string& folder, int notes) {
   std::error_code error;
   std::filesystem::create_directories(folder, error);
   const std::string ini = std::string("[song]\nname=") + SHORT_SONG_NAME + "\nartist=The Scripted Player\n";
   const double seconds =
-      (FIRST_NOTE_MS + RHYTHM_OFFSET_MS + NOTE_SPACING_MS * SHORT_SONG_NOTES) / 1000.0 + TAIL_SECONDS;
+      (FIRST_NOTE_MS + RHYTHM_OFFSET_MS + NOTE_SPACING_MS * notes) / 1000.0 + TAIL_SECONDS;
   const std::string base = folder + "/";
   return write_bytes(base + "song.ini", ini.data(), ini.size()) &&
-         write_bytes(base + "notes.mid", midi_file(DIVISION, {MidiEvents{}, part(0, 1), part(RHYTHM_OFFSET_MS, 2)})) &&
+         write_bytes(base + "notes.mid", midi_file(DIVISION, {MidiEvents{}, part(0, 1, notes), part(RHYTHM_OFFSET_MS, 2, notes)})) &&
          encode_tone(base + "guitar.ogg", 440, seconds) && encode_tone(base + "song.ogg", 220, seconds) &&
          encode_tone(base + "rhythm.ogg", 330, seconds);
 }

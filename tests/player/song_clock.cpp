@@ -1,4 +1,5 @@
-// The game's song position from the disk audio file's growth and its resync rule.
+// The game's song position from the disk audio file's growth, or the music in a recording, and its
+// resync rule.
 #include "tests/player/song_clock.h"
 
 #include <sys/stat.h>
@@ -16,13 +17,16 @@ constexpr double TICK_MS = 20;      // its frame tick
 
 }  // namespace
 
-AudioDevice device_for(bool training) { return training ? AudioDevice{33075, 1024} : AudioDevice{44100, 2048}; }
+AudioDevice device_for(bool training, bool slow_audio) {
+  const int frames = slow_audio ? 4096 : 2048;
+  return training ? AudioDevice{33075, frames / 2} : AudioDevice{44100, frames};
+}
 
 void ResyncRule::grown(long frames, double wall_ms) {
-  const double played_ms = std::max<long>(0, frames - device_.buffer_frames) * 1000.0 / device_.rate;
+  const double played_ms = std::max<long>(0, frames) * 1000.0 / device_.rate;
   const long block = static_cast<long>(played_ms / RESYNC_MS);
   if (block == block_) return;
-  // First seen (normally as the leading silence alone): the count itself, as the ticks carry it.
+  // First seen: the count itself, as the ticks carry it.
   const bool first = block_ < 0;
   block_ = block;
   set_ms_ = first ? played_ms : block * RESYNC_MS + std::floor((played_ms - block * RESYNC_MS) / TICK_MS) * TICK_MS;
@@ -34,38 +38,42 @@ double ResyncRule::at(double wall_ms) const {
   return std::min(set_ms_ + (wall_ms - set_wall_ms_), (block_ + 1) * RESYNC_MS - TICK_MS);
 }
 
+bool MusicOnset::frame(long at, int left, int right) {
+  if (std::max(std::abs(left), std::abs(right)) <= MusicFollowing::ONSET_LEVEL) return false;
+  if (onset_ < 0 && at - last_loud_ >= following_.quiet_frames) onset_ = at;
+  last_loud_ = at;
+  return true;
+}
+
 void SongClock::restart() {
   size_ = -1;
   rule_ = ResyncRule(device_);
-  onset_frame_ = -1;
+  scanned_ = 0;
   struct stat st;
-  if (!monitor_) std::remove(file_.c_str());
-  else scanned_ = stat(file_.c_str(), &st) == 0 ? st.st_size / BYTES_PER_FRAME * BYTES_PER_FRAME : 0;
-  last_loud_frame_ = static_cast<long>(scanned_ / BYTES_PER_FRAME);  // the quiet is counted from here
+  if (following_ && following_->recording_goes_on)
+    scanned_ = stat(file_.c_str(), &st) == 0 ? st.st_size / BYTES_PER_FRAME * BYTES_PER_FRAME : 0;
+  else
+    std::remove(file_.c_str());
+  // The quiet before the music is counted from here.
+  if (following_) onset_ = MusicOnset(*following_, static_cast<long>(scanned_ / BYTES_PER_FRAME));
 }
 
-long SongClock::device_frames(off_t size, double now) {
-  if (!monitor_) return static_cast<long>(size / BYTES_PER_FRAME);
+long SongClock::music_frames(off_t size, double now) {
+  const long frames = static_cast<long>(size / BYTES_PER_FRAME);
+  if (!following_) return std::max(0L, frames - device_.buffer_frames);
   if (size > scanned_) {
     if (FILE* f = std::fopen(file_.c_str(), "rb")) {
       int16_t frame[2];
       if (std::fseek(f, scanned_, SEEK_SET) == 0) {
         while (scanned_ + BYTES_PER_FRAME <= size && std::fread(frame, 2, 2, f) == 2) {
-          if (std::max(std::abs(frame[0]), std::abs(frame[1])) > MonitorFollowing::ONSET_LEVEL) {
-            const long at = static_cast<long>(scanned_ / BYTES_PER_FRAME);
-            if (onset_frame_ < 0 && at - last_loud_frame_ >= following_.quiet_frames) onset_frame_ = at;
-            last_loud_frame_ = at;
-            grown_ms_ = now;
-          }
+          if (onset_.frame(static_cast<long>(scanned_ / BYTES_PER_FRAME), frame[0], frame[1])) grown_ms_ = now;
           scanned_ += BYTES_PER_FRAME;
         }
       }
       std::fclose(f);
     }
   }
-  if (onset_frame_ < 0) return -1;
-  // As the disk file counts them: the device's first buffer of silence, then the played frames.
-  return size / BYTES_PER_FRAME - onset_frame_ + following_.lead_in_frames + device_.buffer_frames;
+  return onset_.music_frames(frames);
 }
 
 double SongClock::wall_ms() const {
@@ -77,10 +85,10 @@ double SongClock::now_ms() {
   if (stat(file_.c_str(), &st) != 0) return -1;
   const double now = wall_ms();
   if (st.st_size != size_) {
-    const long frames = device_frames(st.st_size, now);
+    const long frames = music_frames(st.st_size, now);
     if (frames < 0) return -1;
     size_ = st.st_size;
-    if (!monitor_) grown_ms_ = now;
+    if (!following_) grown_ms_ = now;
     rule_.grown(frames, now);
   }
   return rule_.at(now);

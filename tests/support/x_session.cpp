@@ -224,19 +224,30 @@ Capture XSide::capture_window(Rect area) {
   return s;
 }
 
-bool XSide::locate() {
-  window_ = 0;
-  Window root_return, parent, *children = nullptr;
+namespace {
+
+// The window titled "Strumdeck PC" among parent's children, or among theirs down to depth
+// levels (a window manager puts its frame between the root and the window); 0 if none.
+Window find_named(Display* display, Window parent, int depth) {
+  Window root_return, parent_return, *children = nullptr, found = 0;
   unsigned int count = 0;
-  XQueryTree(display_, DefaultRootWindow(display_), &root_return, &parent, &children, &count);
-  for (unsigned int i = 0; i < count && !window_; ++i) {
+  if (!XQueryTree(display, parent, &root_return, &parent_return, &children, &count)) return 0;
+  for (unsigned int i = 0; i < count && !found; ++i) {
     char* name = nullptr;
-    if (XFetchName(display_, children[i], &name) && name) {
-      if (std::string(name) == "Strumdeck PC") window_ = children[i];
+    if (XFetchName(display, children[i], &name) && name) {
+      if (std::string(name) == "Strumdeck PC") found = children[i];
       XFree(name);
     }
   }
+  for (unsigned int i = 0; i < count && !found && depth > 1; ++i) found = find_named(display, children[i], depth - 1);
   if (children) XFree(children);
+  return found;
+}
+
+}  // namespace
+
+bool XSide::locate() {
+  window_ = find_named(display_, DefaultRootWindow(display_), 3);
   if (!window_) return false;
   XWarpPointer(display_, None, window_, 0, 0, 0, 0, 320, 240);
   XSetInputFocus(display_, window_, RevertToPointerRoot, CurrentTime);

@@ -13,6 +13,7 @@
 #include "platform/d3d9/d3d9.h"
 #include "platform/d3d9/soft_raster.h"
 #include "tests/support/allocation_count.h"
+#include "tests/support/d3d9_parameters.h"
 
 namespace {
 
@@ -38,17 +39,8 @@ class D3DLayer : public ::testing::Test {
   void SetUp() override {
     d3d = Direct3DCreate9(D3D_SDK_VERSION);
     ASSERT_NE(d3d, nullptr);
-    D3DPRESENT_PARAMETERS p{};
-    p.BackBufferWidth = W;
-    p.BackBufferHeight = H;
-    p.BackBufferFormat = D3DFMT_X8R8G8B8;
-    p.BackBufferCount = 1;
-    p.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    p.hDeviceWindow = reinterpret_cast<HWND>(uintptr_t{1});
-    p.Windowed = 1;
-    p.EnableAutoDepthStencil = 1;
-    p.AutoDepthStencilFormat = D3DFMT_D16;
-    p.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+    D3DPRESENT_PARAMETERS p = windowed_parameters(W, H);
+    p.hDeviceWindow = reinterpret_cast<HWND>(uintptr_t{1});  // as the game passes its window
     ASSERT_EQ(d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, nullptr,
                                 D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, &device),
               D3D_OK);
@@ -374,6 +366,28 @@ TEST_F(D3DLayer, RefusedCallsAndBadVerticesLeaveTheBufferAlone) {
   EXPECT_EQ(draw(D3DPT_TRIANGLESTRIP, quad), D3DERR_INVALIDCALL);  // outside a scene
   EXPECT_EQ(device->EndScene(), D3DERR_INVALIDCALL);
   ASSERT_EQ(device->BeginScene(), D3D_OK);
+}
+
+// As on Windows, only a back buffer asked for as lockable can be read back.
+TEST_F(D3DLayer, BackBufferLocksOnlyWhenCreatedLockable) {
+  D3DPRESENT_PARAMETERS p{};
+  p.BackBufferWidth = W;
+  p.BackBufferHeight = H;
+  p.BackBufferFormat = D3DFMT_X8R8G8B8;
+  p.SwapEffect = D3DSWAPEFFECT_DISCARD;
+  p.Windowed = 1;
+  p.EnableAutoDepthStencil = 1;
+  p.AutoDepthStencilFormat = D3DFMT_D16;
+  IDirect3DDevice9* plain = nullptr;
+  ASSERT_EQ(d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, nullptr,
+                              D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, &plain),
+            D3D_OK);
+  IDirect3DSurface9* surface = nullptr;
+  ASSERT_EQ(plain->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &surface), D3D_OK);
+  D3DLOCKED_RECT locked;
+  EXPECT_EQ(surface->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3DERR_INVALIDCALL);
+  surface->Release();
+  plain->Release();
 }
 
 TEST_F(D3DLayer, PresentConvertsIntoThirtyTwoAndSixteenBitSurfaces) {

@@ -130,6 +130,9 @@ void glCopyTexSubImage2D(GLenum target, GLint level, GLint x_offset, GLint y_off
   record("glCopyTexSubImage2D", {double(target), double(level), double(x_offset), double(y_offset),
                                  double(x), double(y), double(width), double(height)});
 }
+void glGetTexImage(GLenum target, GLint level, GLenum format, GLenum type, GLvoid* pixels) {
+  record("glGetTexImage", {double(target), double(level), double(format), double(type)}, pixels);
+}
 void glPushAttrib(GLbitfield mask) { record("glPushAttrib", {double(mask)}); }
 void glPopAttrib() { record("glPopAttrib", {}); }
 void glPixelStorei(GLenum name, GLint value) { record("glPixelStorei", {double(name), double(value)}); }

@@ -6,7 +6,7 @@
 struct GlCall {
   std::string name;
   std::vector<double> args;
-  const void* data = nullptr;  // pixels given to glTexImage2D
+  const void* data = nullptr;  // pixels given to glTexImage2D, or to be filled by glGetTexImage
 };
 
 extern std::vector<GlCall> gl_calls;

@@ -292,6 +292,69 @@ TEST_F(GlFrameImage, NoImageIsDrawnWhereItCannotStandForTheCalls) {
   }
 }
 
+// A new window (and context) in the middle of a screen: each created slot is read back from
+// the old context unscaled and uploaded again before the gamma is set again, which would scale
+// it twice; the game's state and the bound slot come back.
+TEST_F(GlBackend, ReopeningTheWindowCarriesTexturesAndStateIntoTheNewContext) {
+  static const uint32_t pixels[64 * 32] = {};
+  create_texture(5, 64, 32, pixels, 16);
+  create_texture(9, 30, 8, pixels, 32);
+  bind_texture(9);
+  set_blend(0);
+  set_alpha_test(1);
+  set_smooth_shading(1);
+  set_depth_test(0);
+  set_gamma(0.5f);
+  set_viewport(40, 0, 640, 480);
+  gl_calls.clear();
+  renderer_reopen_window([] { gl_calls.push_back({"window opened", {}}); });
+
+  size_t opened = 0;
+  while (opened < gl_calls.size() && gl_calls[opened].name != "window opened") ++opened;
+  ASSERT_LT(opened, gl_calls.size());
+  std::vector<const GlCall*> reads, uploads;
+  double scale = 0.5;  // the pixel transfer scale in force at each call
+  for (size_t i = 0; i < gl_calls.size(); ++i) {
+    const GlCall& call = gl_calls[i];
+    if (i == opened) scale = 1;  // a new context starts at 1
+    if (call.name == "glPixelTransferf") scale = call.args[1];
+    if (call.name == "glPopAttrib" && i < opened) scale = 0.5;
+    if (call.name == "glGetTexImage") {
+      EXPECT_LT(i, opened);
+      EXPECT_EQ(scale, 1) << "a texture read back with the gamma's scale";
+      reads.push_back(&call);
+    }
+    if (call.name == "glTexImage2D" && i > opened && call.data) {
+      EXPECT_EQ(scale, 1) << "a texture uploaded again with the gamma's scale";
+      uploads.push_back(&call);
+    }
+  }
+  EXPECT_EQ(scale, 0.5) << "the gamma was not set again";
+  ASSERT_EQ(reads.size(), 2u);
+  ASSERT_EQ(uploads.size(), 2u);
+  EXPECT_EQ(reads[0]->args[3], GL_UNSIGNED_SHORT_1_5_5_5_REV);
+  EXPECT_EQ(reads[1]->args[3], GL_UNSIGNED_BYTE);
+  const double sizes[2][3] = {{GL_RGB5_A1, 64, 32}, {GL_RGBA8, 30, 8}};
+  for (int k = 0; k < 2; ++k) {
+    EXPECT_EQ(uploads[k]->data, reads[k]->data) << "slot " << k << ": not the texels read back";
+    EXPECT_EQ(uploads[k]->args[2], sizes[k][0]);
+    EXPECT_EQ(uploads[k]->args[3], sizes[k][1]);
+    EXPECT_EQ(uploads[k]->args[4], sizes[k][2]);
+  }
+
+  // The state after the uploads, as the game left it.
+  const std::string after = gl_call_outline(static_cast<size_t>(uploads[1] - gl_calls.data()) + 1);
+  for (const char* state : {"Disable(BLEND)", "Enable(ALPHA_TEST)", "ShadeModel(SMOOTH)", "Disable(DEPTH_TEST)",
+                            "Enable(TEXTURE_2D)", "Viewport(40)"}) {
+    EXPECT_NE(after.find(state), std::string::npos) << state << " missing from: " << after;
+  }
+  // Slot 9 is bound again: the name its upload went to.
+  GLuint slot9 = 0;
+  for (const GlCall* c = uploads[1]; c >= gl_calls.data() && !slot9; --c)
+    if (c->name == "glBindTexture") slot9 = static_cast<GLuint>(c->args[1]);
+  EXPECT_EQ(calls_named("glBindTexture").back().args[1], slot9);
+}
+
 TEST_F(GlBackend, GammaScalesTheThreeColourChannels) {
   set_gamma(2.0f);
   std::vector<GlCall> scales = calls_named("glPixelTransferf");

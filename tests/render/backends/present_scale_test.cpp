@@ -9,6 +9,7 @@
 
 #include "platform/d3d9/d3d9.h"
 #include "platform/d3d9/present_scale.h"
+#include "tests/support/d3d9_parameters.h"
 
 namespace {
 
@@ -102,15 +103,7 @@ TEST(PresentScale, PresentFillsTheRestOfTheWindowBlack) {
   SDL_FillRect(screen, nullptr, 0x00FF00FF);  // stale pixels where the bars go
   IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
   ASSERT_NE(d3d, nullptr);
-  D3DPRESENT_PARAMETERS p{};
-  p.BackBufferWidth = 640;
-  p.BackBufferHeight = 480;
-  p.BackBufferFormat = D3DFMT_X8R8G8B8;
-  p.BackBufferCount = 1;
-  p.SwapEffect = D3DSWAPEFFECT_DISCARD;
-  p.Windowed = 1;
-  p.EnableAutoDepthStencil = 1;
-  p.AutoDepthStencilFormat = D3DFMT_D16;
+  D3DPRESENT_PARAMETERS p = windowed_parameters(640, 480);
   IDirect3DDevice9* device = nullptr;
   ASSERT_EQ(d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, nullptr, 0, &p, &device), D3D_OK);
   ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0x00204080, 1.0f, 0), D3D_OK);

@@ -108,6 +108,7 @@ void set_viewport(int, int, int, int) { other(); }
 void clear_depth() { other(); }
 void present_frame() { other(); }
 void renderer_window_changed() {}
+void renderer_reopen_window(void (*open_window)()) { open_window(); }
 uint32_t renderer_window_flags() { return 0; }
 int renderer_depth_reversed() { return recording.depth_reversed; }
 int renderer_read_frame(Colour32*, int, int) { return -1; }  // nothing is drawn

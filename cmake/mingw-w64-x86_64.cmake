@@ -1,0 +1,16 @@
+# Toolchain for the Windows programs: Debian's mingw-w64 (POSIX thread model, for std::thread)
+# and the libraries scripts/build-windows.sh builds into STRUMDECK_WINDOWS_PREFIX.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)
+set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-posix)
+set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)
+set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32 ${STRUMDECK_WINDOWS_PREFIX})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+# pkg-config reads only the target prefix's .pc files, never the build machine's.
+set(ENV{PKG_CONFIG_LIBDIR} ${STRUMDECK_WINDOWS_PREFIX}/lib/pkgconfig)
+set(ENV{PKG_CONFIG_SYSROOT_DIR} "")
+set(CMAKE_TRY_COMPILE_PLATFORM_VARIABLES STRUMDECK_WINDOWS_PREFIX)
