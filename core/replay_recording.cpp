@@ -33,7 +33,9 @@ void make_replay_folder() {
   if (fs::create_directory(REPLAY_FOLDER, error)) fs::permissions(REPLAY_FOLDER, fs::perms::owner_all, error);
 }
 
-ReplayHeader header_of_session() {
+}  // namespace
+
+ReplayHeader replay_header_of_session() {
   ReplayHeader h = new_replay_header();
   std::snprintf(h.folder, sizeof h.folder, "%s", play_song_folder);
   const int32_t song = session.selected_song.load();
@@ -55,6 +57,8 @@ ReplayHeader header_of_session() {
   h.chart_delay_ms = session.chart_delay_ms.load();
   return h;
 }
+
+namespace {
 
 ReplayControls controls_of(const PlayerInput& in) {
   return {static_cast<uint8_t>(in.read ? 1 : 0), static_cast<int8_t>(in.device), 0, in.pressed, in.held, in.whammy};
@@ -115,11 +119,10 @@ void begin_replay_recording() {
   // A replay played back is not recorded again.
   recording = session.online.load() == 0 && !replay_playback_active();
   replay = Replay{};
-  if (recording) replay.header = header_of_session();
+  if (recording) replay.header = replay_header_of_session();
 }
 
-void record_replay_frame(int64_t song_ms, const FrameInput& input) {
-  if (!recording || replay.frames.size() >= REPLAY_FRAMES_MAX) return;
+ReplayFrame replay_frame_of(int64_t song_ms, const FrameInput& input) {
   ReplayFrame frame{};
   frame.song_ms = static_cast<int32_t>(song_ms);
   frame.audio_level = input.audio_level;
@@ -127,7 +130,12 @@ void record_replay_frame(int64_t song_ms, const FrameInput& input) {
     frame.frac_offset[p] = input.frac_offset[p];
     frame.controls[p] = controls_of(input.players[p]);
   }
-  replay.frames.push_back(frame);
+  return frame;
+}
+
+void record_replay_frame(int64_t song_ms, const FrameInput& input) {
+  if (!recording || replay.frames.size() >= REPLAY_FRAMES_MAX) return;
+  replay.frames.push_back(replay_frame_of(song_ms, input));
 }
 
 void finish_replay_recording() {

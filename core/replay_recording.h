@@ -8,8 +8,13 @@
 
 struct Replay;
 struct ReplayFrame;
-// The input record a replay frame holds, for playing it back.
+struct ReplayHeader;
+// The input record a replay frame holds, for playing it back; and the frame that holds one.
 FrameInput input_of_replay_frame(const ReplayFrame& frame);
+ReplayFrame replay_frame_of(int64_t song_ms, const FrameInput& input);
+// The header of the song the session plays: its folder, choices, devices, offsets and delay, with
+// the song list's name and artist of the selected song.
+ReplayHeader replay_header_of_session();
 
 // At the play loop's start: a new recording of the song the session plays (none online, and
 // none of a replay played back).
