@@ -51,21 +51,22 @@ int16_t clamp16(double v) { return static_cast<int16_t>(std::lround(std::fmax(-3
 }  // namespace
 
 std::string write_made_over_fixture(const fs::path& fixture, const fs::path& folder, const std::string& name,
-                                    const std::string& artist) {
+                                    const std::string& artist, size_t expert_notes) {
   std::error_code error;
   fs::remove_all(folder, error);
   fs::create_directories(folder, error);
   if (error) return "cannot make " + folder.string();
   const std::vector<uint8_t> chart =
-      named_tracks_layout(read_bytes((fixture / "notes.mid").string()), {.rhythm = true, .expert_notes = MADE_OVER_EXPERT_NOTES});
+      named_tracks_layout(read_bytes((fixture / "notes.mid").string()), {.rhythm = true, .expert_notes = expert_notes});
   if (chart.empty() || !write_bytes((folder / "notes.mid").string(), chart)) return "the chart was not made over";
   int32_t end_ms = 0;
   for (const MidiNote& n : read_midi_notes((folder / "notes.mid").string(), 0x7).notes)
     end_ms = std::max(end_ms, n.start_ms + n.length_ms);
-  const size_t frames = static_cast<size_t>(end_ms + TAIL_MS) * RATE / 1000;
-
   std::vector<int16_t> guitar = decode_stereo(fixture / "guitar.ogg"), song = decode_stereo(fixture / "song.ogg");
-  if (guitar.size() < 2 * frames || song.size() < 2 * frames) return "the fixture's tracks are shorter than the stretch";
+  const size_t tracks_end = std::min(guitar.size(), song.size()) / 2;
+  if (tracks_end * 1000 < static_cast<size_t>(end_ms) * RATE) return "the fixture's tracks end before its notes";
+  // The whole song ends with its tracks.
+  const size_t frames = std::min(static_cast<size_t>(end_ms + TAIL_MS) * RATE / 1000, tracks_end);
   guitar.resize(2 * frames);
   song.resize(2 * frames);
   std::vector<int16_t> left(frames), right(frames), low(2 * frames), high(2 * frames);
