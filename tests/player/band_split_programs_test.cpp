@@ -26,6 +26,7 @@
 #include "tests/player/made_over_fixture.h"
 #include "tests/player/screen_reading.h"
 #include "tests/player/song_clock.h"
+#include "tests/support/play_counters.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/x_session.h"
 
@@ -124,7 +125,8 @@ class ReplayInProgram {
     if (!game_.start(binary(), {"-normal", "--replay", artefact("perfect.sdr")},
                      {"DISPLAY=" + xvfb_.name(), "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=disk",
                       "SDL_DISKAUDIOFILE=" + work_.file("audio.raw"), "SDL_DISKAUDIODELAY=" + std::to_string(delay_ms),
-                      "HOME=" + work_.path.string(), "PATH=/usr/bin:/bin", "ASAN_OPTIONS=detect_leaks=0"},
+                      "HOME=" + work_.path.string(), "PATH=/usr/bin:/bin", "ASAN_OPTIONS=detect_leaks=0",
+                      "STRUMDECK_COUNTERS_FILE=" + artefact("play_counters.txt")},
                      work_.path.string(), artefact("program_output.txt")))
       return fail("cannot start the program"), false;
     if (!x_.open(xvfb_.name()) || !x_.find_window(START_TIMEOUT_MS)) return fail("no window"), false;
@@ -167,10 +169,13 @@ class ReplayInProgram {
   // short mute of the guitar, and nothing for a stem left out or mixed at another level.
   void check_band() {
     const BandLoudness m = measure_band(work_.file("audio.raw"), song_, rhythm_, device_);
-    std::printf("%s: %s %s: music from frame %ld (%ld of 4410 values unlike the mix), %.1f s window RMS: "
-                "recorded %.0f, with the stems %.0f, song.ogg alone %.0f\n",
-                program_.c_str(), song_.filename().c_str(), rhythm_ ? "rhythm" : "lead", m.music_start, m.mismatched,
-                m.window_s, m.recorded, m.with_stems, m.song_alone);
+    // Written at the song's end: lost ticks leave replay frames unplayed, underruns silence.
+    const PlayCounters counters = read_play_counters(artefact("play_counters.txt"));
+    std::printf("%s: %s %s: %ld ticks lost, %ld underruns; music from frame %ld (%ld of 4410 values unlike the "
+                "mix), %.1f s window RMS: recorded %.0f, with the stems %.0f, song.ogg alone %.0f\n",
+                program_.c_str(), song_.filename().c_str(), rhythm_ ? "rhythm" : "lead", counters.ticks_lost,
+                counters.audio_underruns, m.music_start, m.mismatched, m.window_s, m.recorded, m.with_stems,
+                m.song_alone);
     if (!m.failure.empty()) return fail("the band was not measured: " + m.failure);
     if (m.with_stems <= 1.1 * m.song_alone) fail("the stems add too little to the mix to be measured");
     if (std::abs(m.recorded / m.with_stems - 1) > 0.01) fail("the recording is not as loud as the mix with the stems");
