@@ -95,11 +95,7 @@ class ReplayInProgram {
   bool keep_replay() {
     PhraseSeed first_song;  // a program's first song: the generator's first state
     run_ = perfect_plan(song_, rhythm_, first_song);
-    {
-      std::ofstream plan(artefact("perfect.plan"));
-      plan << "strumdeck-plan 1\nsong " << run_.plan.folder << "\npart " << run_.plan.rhythm_part << "\n";
-      for (const PlanStep& s : run_.plan.steps) plan << s.song_ms << " 1 " << std::hex << s.held << std::dec << "\n";
-    }
+    if (!write_plan_file(artefact("perfect.plan"), run_.plan)) return fail("cannot write the plan file"), false;
     Child simulate;
     const std::string output = artefact("simulate.txt");
     if (!simulate.start(binary(), {"--simulate", artefact("perfect.plan"), "--keep-replay", artefact("perfect.sdr")},

@@ -2,6 +2,7 @@
 #include "tests/player/band_split_songs.h"
 
 #include <cmath>
+#include <fstream>
 
 #include "tests/player/made_over_fixture.h"
 #include "tests/player/midi_notes.h"
@@ -50,4 +51,11 @@ PlannedRun perfect_plan(const fs::path& song, bool rhythm, PhraseSeed& seed) {
     run.plan.steps.push_back({std::llround(a.at_ms), 0, held});
   }
   return run;
+}
+
+bool write_plan_file(const fs::path& path, const KeyPlan& plan) {
+  std::ofstream file(path);
+  file << "strumdeck-plan 1\nsong " << plan.folder << "\npart " << plan.rhythm_part << "\n";
+  for (const PlanStep& s : plan.steps) file << s.song_ms << " 1 " << std::hex << s.held << std::dec << "\n";
+  return static_cast<bool>(file.flush());
 }

@@ -39,3 +39,7 @@ struct PlannedRun {
 // The scripted player's perfect EXPERT plan for the lead or the rhythm part of the song, its
 // phrases drawn from seed as the game draws them for the song's two charts.
 PlannedRun perfect_plan(const std::filesystem::path& song, bool rhythm, PhraseSeed& seed);
+
+// The plan as a plan file for `--simulate` (one player: song, part and steps); false when it
+// cannot be written.
+bool write_plan_file(const std::filesystem::path& path, const KeyPlan& plan);

@@ -78,6 +78,8 @@ TEST(BandSplitVirtual, BothPartsPlayAsPlannedAndReplayTheSame) {
       expect_as_planned(r.players[0], run);
 
       EXPECT_EQ(kept.frames.size(), static_cast<size_t>(r.frames));
+      EXPECT_EQ(kept.header.folder, run.plan.folder);
+      EXPECT_NE(std::string(kept.header.name), "");
       EXPECT_EQ(kept.header.rhythm_part, part.rhythm ? 1 : 0);
       EXPECT_EQ(kept.results.players[0].score, r.players[0].score);
       EXPECT_EQ(kept.results.players[0].stars, 5);
@@ -95,6 +97,22 @@ TEST(BandSplitVirtual, BothPartsPlayAsPlannedAndReplayTheSame) {
     }
   }
   if (!have_fixtures()) std::printf("no fixture songs: the made-over fixture song was left out\n");
+}
+
+// `--simulate PLAN --keep-replay FILE` keeps nothing where it cannot write, nor of a replay: exit
+// code 1 each time.
+TEST(BandSplitVirtual, KeepReplayRefusesWhatItCannotKeep) {
+  if (!fs::exists(BAND_SPLIT_SONG / "notes.mid")) GTEST_SKIP() << "no band-split demo song in " << BAND_SPLIT_SONG;
+  TempFolder temp;
+  const std::string plan = temp.file("perfect.plan"), kept = temp.file("kept.sdr");
+  ASSERT_TRUE(write_plan_file(plan, perfect_plan(BAND_SPLIT_SONG, false, phrases_in_process()).plan));
+  EXPECT_EQ(run_simulate_command(plan.c_str(), (temp.path / "no_folder" / "kept.sdr").c_str()), 1);
+  EXPECT_FALSE(fs::exists(temp.path / "no_folder"));
+  ASSERT_EQ(write_replay_file(kept, Replay{new_replay_header(), {}, {}}), 0);
+  EXPECT_EQ(run_simulate_command(kept.c_str(), plan.c_str()), 1);
+  KeyPlan read;
+  std::string error;
+  EXPECT_TRUE(read_key_plan(plan.c_str(), &read, &error)) << "the plan was written over: " << error;
 }
 
 }  // namespace
