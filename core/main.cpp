@@ -24,7 +24,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   // A virtual-clock run of a key plan: no window, no audio device, no save files.
-  if (argc == 3 && std::strcmp(argv[1], "--simulate") == 0) return run_simulate_command(argv[2]);
+  if (argc == 3 && std::strcmp(argv[1], "--simulate") == 0) return run_simulate_command(argv[2], nullptr);
+  if (argc == 5 && std::strcmp(argv[1], "--simulate") == 0 && std::strcmp(argv[3], "--keep-replay") == 0)
+    return run_simulate_command(argv[2], argv[4]);
   set_program_folders(argv[0]);
   enter_install_folders("/proc/self/exe");
   load_save_files();

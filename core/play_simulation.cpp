@@ -172,8 +172,9 @@ bool start_virtual_song(const char* folder, int32_t rhythm_part, int32_t difficu
   return true;
 }
 
-// Frames until the worker's end rules or the source end the song.
-SimulationResult run_virtual_frames(const FrameSource& source, const TimingOffsets& offsets) {
+// Frames until the worker's end rules or the source end the song; each frame kept in *kept
+// when given.
+SimulationResult run_virtual_frames(const FrameSource& source, const TimingOffsets& offsets, Replay* kept) {
   SimulationResult result;
   int64_t paused_frames = 0;
   result.end = SimulationEnd::COMPLETED;
@@ -190,6 +191,7 @@ SimulationResult run_virtual_frames(const FrameSource& source, const TimingOffse
     int64_t song_ms = 0;
     FrameInput input;
     if (!source(int64_t{session.play_ticks.load()} * FRAME_INTERVAL_MS, &song_ms, &input)) break;
+    if (kept && kept->frames.size() < REPLAY_FRAMES_MAX) kept->frames.push_back(replay_frame_of(song_ms, input));
     if (result.frames % METER_TRACE_FRAMES == 0) trace_meters(result);
     set_positions(song_ms, offsets);
     update_play_frame(input);
@@ -205,21 +207,42 @@ SimulationResult run_virtual_frames(const FrameSource& source, const TimingOffse
   session.play_state = result.end == SimulationEnd::ABANDONED ? PLAY_STATE_ABANDONED : PLAY_STATE_RESULTS;
   neck_lead = 0;
   take_results(result, session.two_players.load() != 0);
+  if (kept) {
+    for (int32_t p = 0; p < PLAYER_COUNT; ++p) {
+      const PlayerResult& r = result.players[p];
+      kept->results.players[p] = {r.score, r.notes_hit, r.longest_streak, r.stars};
+      kept->multiplier[p] = r.multiplier;
+      kept->meter_trace[p] = r.meter_trace;
+    }
+  }
   return result;
 }
 
-// The delay of the folder's song.ini, as the song list reads it; 0 without one.
-int32_t song_ini_delay_ms(const std::string& folder) {
+// The folder's song.ini as the song list reads it: name, artist and delay (0 without one).
+SongEntry song_ini_entry(const std::string& folder) {
   SongEntry entry{};
   read_song_ini((folder + "song.ini").c_str(), &entry);
-  return entry.keys.delay_ms;
+  return entry;
+}
+
+// The replay's header for the song the session was just given: its name and artist from
+// song.ini, and the offsets the run plays with.
+ReplayHeader virtual_run_header(const SongEntry& entry, const TimingOffsets& offsets) {
+  ReplayHeader h = replay_header_of_session();
+  std::snprintf(h.name, sizeof h.name, "%s", entry.name);
+  std::snprintf(h.artist, sizeof h.artist, "%s", entry.artist);
+  h.audio_offset_ms = offsets.audio_ms;
+  h.video_offset_ms = offsets.video_ms;
+  return h;
 }
 
 }  // namespace
 
-SimulationResult simulate_song(const KeyPlan& plan) {
+SimulationResult simulate_song(const KeyPlan& plan, Replay* kept) {
+  const SongEntry entry = song_ini_entry(plan.folder);
+  const int32_t seed_before_chart = phrase_seed.load();  // the kept replay builds its chart from it
   if (!start_virtual_song(plan.folder.c_str(), plan.rhythm_part, plan.difficulty, plan.speed_quarters,
-                          plan.two_players != 0, plan.cooperative != 0, plan.devices, song_ini_delay_ms(plan.folder)))
+                          plan.two_players != 0, plan.cooperative != 0, plan.devices, entry.keys.delay_ms))
     return {};
   const int64_t music_ms = music_length_ms(plan.folder, session.rhythm_part.load() == 1);
   if (music_ms < 0) return {};
@@ -227,6 +250,11 @@ SimulationResult simulate_song(const KeyPlan& plan) {
   // ends the song once the last of it has been heard and drained.
   const int64_t end_ms = (CHART_LEAD_IN_MS + music_ms) * 4 / session.speed_quarters.load() + PLAY_OUT_DRAIN_MS;
   PlanInput plan_input(plan);
+  const TimingOffsets offsets{plan.audio_offset_ms, plan.video_offset_ms, session.chart_delay_ms.load()};
+  if (kept) {
+    *kept = Replay{virtual_run_header(entry, offsets), {}, {}};
+    kept->header.phrase_seed = seed_before_chart & 0xFFFF;
+  }
   return run_virtual_frames(
       [&plan_input, end_ms](int64_t ticks_ms, int64_t* song_ms, FrameInput* input) {
         if (ticks_ms >= end_ms) return false;
@@ -234,7 +262,7 @@ SimulationResult simulate_song(const KeyPlan& plan) {
         *input = plan_input.frame_input(ticks_ms);
         return true;
       },
-      {plan.audio_offset_ms, plan.video_offset_ms, session.chart_delay_ms.load()});
+      offsets, kept);
 }
 
 SimulationResult simulate_replay(const Replay& replay) {
@@ -253,7 +281,7 @@ SimulationResult simulate_replay(const Replay& replay) {
         *input = input_of_replay_frame(frame);
         return true;
       },
-      {h.audio_offset_ms, h.video_offset_ms, h.chart_delay_ms});
+      {h.audio_offset_ms, h.video_offset_ms, h.chart_delay_ms}, nullptr);
 }
 
 bool read_key_plan(const char* path, KeyPlan* plan, std::string* error) {
@@ -330,8 +358,12 @@ void print_simulation(const SimulationResult& result, bool two_players, FILE* ou
   }
 }
 
-int run_simulate_command(const char* path) {
+int run_simulate_command(const char* path, const char* keep_path) {
   if (is_replay_file(path)) {
+    if (keep_path) {
+      std::printf("--keep-replay: %s is a replay already\n", path);
+      return 1;
+    }
     Replay replay;
     if (load_replay_file(path, &replay) != ReplayRead::READ) return 1;
     const SimulationResult result = simulate_replay(replay);
@@ -346,7 +378,13 @@ int run_simulate_command(const char* path) {
     std::printf("%s\n", error.c_str());
     return 1;
   }
-  const SimulationResult result = simulate_song(plan);
+  Replay kept;
+  const SimulationResult result = simulate_song(plan, keep_path ? &kept : nullptr);
   print_simulation(result, plan.two_players != 0, stdout);
-  return result.end == SimulationEnd::NOT_PLAYABLE ? 1 : 0;
+  if (result.end == SimulationEnd::NOT_PLAYABLE) return 1;
+  if (keep_path && write_replay_file(keep_path, kept) != 0) {
+    std::printf("Replay %s: not written\n", keep_path);
+    return 1;
+  }
+  return 0;
 }

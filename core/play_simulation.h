@@ -54,9 +54,12 @@ struct SimulationResult {
   PlayerResult players[PLAYER_COUNT];
 };
 
+struct Replay;
 // Plays the plan's song to its end: the music's end, a failed meter, or the pause menu's exit.
 // Main thread; the song worker must not be playing. Uses the song's chart delay and the plan's offsets.
-SimulationResult simulate_song(const KeyPlan& plan);
+// With kept, the run is also kept there as a replay, as the program records one it plays
+// (header, every frame, results), for --replay to play in real time.
+SimulationResult simulate_song(const KeyPlan& plan, Replay* kept = nullptr);
 
 // Plays a recorded run's frames again: the song time and input record each frame used.
 SimulationResult simulate_replay(const Replay& replay);
@@ -71,7 +74,8 @@ bool read_key_plan(const char* path, KeyPlan* plan, std::string* error);
 // The results as lines of "key value" for people and scripts.
 void print_simulation(const SimulationResult& result, bool two_players, FILE* out);
 
-// "--simulate FILE": reads the replay or the key plan, plays it and prints the results (of a
-// replay, and then its check against the recorded figures: replay_check_line); the program's
-// exit code (0 played, 1 not).
-int run_simulate_command(const char* path);
+// "--simulate FILE [--keep-replay OUT]": reads the replay or the key plan, plays it and prints the
+// results (of a replay, and then its check against the recorded figures: replay_check_line); with
+// keep_path, a key plan's run is written there as a replay file. The program's exit code (0 played
+// and kept, 1 not).
+int run_simulate_command(const char* path, const char* keep_path);

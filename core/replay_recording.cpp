@@ -38,7 +38,9 @@ void make_replay_folder() {
   if (fs::create_directory(REPLAY_FOLDER, error)) fs::permissions(REPLAY_FOLDER, fs::perms::owner_all, error);
 }
 
-ReplayHeader header_of_session() {
+}  // namespace
+
+ReplayHeader replay_header_of_session() {
   ReplayHeader h = new_replay_header();
   std::snprintf(h.folder, sizeof h.folder, "%s", play_song_folder);
   const int32_t song = session.selected_song.load();
@@ -61,6 +63,8 @@ ReplayHeader header_of_session() {
   h.phrase_seed = chart_seed & 0xFFFF;  // the generator's 16 bits
   return h;
 }
+
+namespace {
 
 ReplayControls controls_of(const PlayerInput& in) {
   return {static_cast<uint8_t>(in.read ? 1 : 0), static_cast<int8_t>(in.device), 0, in.pressed, in.held, in.whammy};
@@ -130,14 +134,10 @@ void begin_replay_recording() {
   checking = offline && replay_playback_active();
   run_frames = 0;
   replay = Replay{};
-  if (recording) replay.header = header_of_session();
+  if (recording) replay.header = replay_header_of_session();
 }
 
-void record_replay_frame(int64_t song_ms, const FrameInput& input) {
-  if ((!recording && !checking) || run_frames >= REPLAY_FRAMES_MAX) return;
-  if (run_frames++ % REPLAY_METER_FRAMES == 0)
-    for (int32_t p = 0; p < PLAYER_COUNT; ++p) replay.meter_trace[p].push_back(players[p].rock_meter.load());
-  if (!recording) return;
+ReplayFrame replay_frame_of(int64_t song_ms, const FrameInput& input) {
   ReplayFrame frame{};
   frame.song_ms = static_cast<int32_t>(song_ms);
   frame.audio_level = input.audio_level;
@@ -145,7 +145,15 @@ void record_replay_frame(int64_t song_ms, const FrameInput& input) {
     frame.frac_offset[p] = input.frac_offset[p];
     frame.controls[p] = controls_of(input.players[p]);
   }
-  replay.frames.push_back(frame);
+  return frame;
+}
+
+void record_replay_frame(int64_t song_ms, const FrameInput& input) {
+  if ((!recording && !checking) || run_frames >= REPLAY_FRAMES_MAX) return;
+  if (run_frames++ % REPLAY_METER_FRAMES == 0)
+    for (int32_t p = 0; p < PLAYER_COUNT; ++p) replay.meter_trace[p].push_back(players[p].rock_meter.load());
+  if (!recording) return;
+  replay.frames.push_back(replay_frame_of(song_ms, input));
 }
 
 void finish_replay_recording() {

@@ -8,8 +8,13 @@
 
 struct Replay;
 struct ReplayFrame;
-// The input record a replay frame holds, for playing it back.
+struct ReplayHeader;
+// The input record a replay frame holds, for playing it back; and the frame that holds one.
 FrameInput input_of_replay_frame(const ReplayFrame& frame);
+ReplayFrame replay_frame_of(int64_t song_ms, const FrameInput& input);
+// The header of the song the session plays: its folder, choices, devices, offsets and delay, with
+// the song list's name and artist of the selected song.
+ReplayHeader replay_header_of_session();
 
 // Before the song starts and its chart is built from the bonus phrases' generator: a replay
 // played back sets the generator as it was recorded; a recording keeps its value.

@@ -34,7 +34,6 @@ constexpr const char* SINK = "strumdeck";    // the sound server lane's null sin
 constexpr size_t SETTINGS_SIZE = 220, EFFECTS_VOLUME_OFFSET = 12;
 constexpr int RESULTS_LOCK_MS = 1200;        // the results screen reads no keys for 45 frames
 constexpr int SOUND_OPTIONS_ITEM = 5, INPUT_OPTIONS_ITEM = 4, EXIT_ROW = 6;
-constexpr int PCM_DIGITS_X = 80 + 12 * Digits::CELL_W, PCM_DIGITS_Y = 144;  // "PCM Volume: %u %%"
 // "Audio Loop: Fast" or "Slow": its first letter, in the row 40 pixels a row below the volume's.
 constexpr int AUDIO_LOOP_ROW = 4, AUDIO_LOOP_X = PCM_DIGITS_X, AUDIO_LOOP_Y = PCM_DIGITS_Y + 40 * AUDIO_LOOP_ROW;
 constexpr double END_LOOK_MS = 700;  // after the last head row: its miss or hit is judged
@@ -236,17 +235,12 @@ bool Lane::learn_digits() {
   for (int item = 1; item <= SOUND_OPTIONS_ITEM; ++item)
     if (!press(XK_Down, main_menu(item), "main_menu_item_" + std::to_string(item))) return false;
   if (!press(XK_Return, sound_options(0), "sound_options")) return false;
-  digits_.learn(1, last_, PCM_DIGITS_X, PCM_DIGITS_Y, SELECTED);
-  digits_.learn(0, last_, PCM_DIGITS_X + Digits::CELL_W, PCM_DIGITS_Y, SELECTED);
-  for (int volume = 90; volume >= 20; volume -= 10) {
-    const Capture before = last_;
-    const Probe lowered = [&before](const Capture& s) {
-      return sound_options(0)(s) && cell_blank(s, PCM_DIGITS_X + 2 * Digits::CELL_W, PCM_DIGITS_Y, SELECTED) &&
-             cell_mismatch(s, before, PCM_DIGITS_X, PCM_DIGITS_Y, SELECTED) > Digits::MAX_MISMATCH;
-    };
-    if (!press(XK_F2, lowered, "sound_options_" + std::to_string(volume))) return false;
-    digits_.learn(volume / 10, last_, PCM_DIGITS_X, PCM_DIGITS_Y, SELECTED);
-  }
+  const PressFor lowered = [this](unsigned long keysym, const Probe& probe, const std::string& name, Capture* shown) {
+    if (!press(keysym, probe, name)) return false;
+    *shown = last_;
+    return true;
+  };
+  if (!learn_volume_digits(digits_, last_, lowered)) return false;
   if (!digits_.complete()) return fail("the volume row did not show every digit"), false;
   if (!(setup_.slow_audio ? set_slow_audio() : press(XK_Up, sound_options(EXIT_ROW), "sound_options_exit")))
     return false;
@@ -415,7 +409,7 @@ void Lane::read_results(const RunSpec& run, RunResult& r) {
   if (run.players == Players::ONE) {
     r.failed_title = song_failed(last_);
     r.score[0] = number(digits_.read(last_, 216 + 7 * Digits::CELL_W, 176, TEXT));
-    r.accuracy[0] = number(digits_.read(last_, 216 + 10 * Digits::CELL_W, 224, TEXT));
+    r.accuracy[0] = number(digits_.read(last_, ACCURACY_DIGITS_X, ACCURACY_DIGITS_Y, TEXT));
     r.longest[0] = number(digits_.read(last_, 120 + 23 * Digits::CELL_W, 320, TEXT));
     r.stars[0] = count_stars(last_, 320);
     return;

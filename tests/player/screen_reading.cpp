@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+// The key names only (macros).
+#include <X11/keysym.h>
 
 namespace {
 
@@ -175,6 +177,22 @@ bool cell_blank(const Capture& s, int x, int y, Rgb ink_colour) {
 int cell_mismatch(const Capture& a, const Capture& b, int x, int y, Rgb ink_colour) {
   return mismatch(cell(a, x, y, Digits::CELL_W, Digits::CELL_H, ink_colour),
                   cell(b, x, y, Digits::CELL_W, Digits::CELL_H, ink_colour));
+}
+
+bool learn_volume_digits(Digits& digits, const Capture& entered, const PressFor& press) {
+  digits.learn(1, entered, PCM_DIGITS_X, PCM_DIGITS_Y, SELECTED);
+  digits.learn(0, entered, PCM_DIGITS_X + Digits::CELL_W, PCM_DIGITS_Y, SELECTED);
+  Capture shown = entered;
+  for (int volume = 90; volume >= 20; volume -= 10) {
+    const Capture before = shown;
+    const Probe lowered = [&before](const Capture& s) {
+      return sound_options(0)(s) && cell_blank(s, PCM_DIGITS_X + 2 * Digits::CELL_W, PCM_DIGITS_Y, SELECTED) &&
+             cell_mismatch(s, before, PCM_DIGITS_X, PCM_DIGITS_Y, SELECTED) > Digits::MAX_MISMATCH;
+    };
+    if (!press(XK_F2, lowered, "sound_options_" + std::to_string(volume), &shown)) return false;
+    digits.learn(volume / 10, shown, PCM_DIGITS_X, PCM_DIGITS_Y, SELECTED);
+  }
+  return true;
 }
 
 int count_stars(const Capture& s, int centre_x) {

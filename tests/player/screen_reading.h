@@ -63,6 +63,19 @@ class Digits {
   std::vector<bool> glyph_[10];
 };
 
+// Where the sound options draw the PCM volume's digits ("PCM Volume: %u %%"), and where the
+// one-player results draw the accuracy's ("Accuracy: %d %%"), in the menu font.
+constexpr int PCM_DIGITS_X = 80 + 12 * Digits::CELL_W, PCM_DIGITS_Y = 144;
+constexpr int ACCURACY_DIGITS_X = 216 + 10 * Digits::CELL_W, ACCURACY_DIGITS_Y = 224;
+
+// Taps the key and waits for the screen the probe knows (name says which, for a failure's
+// record), which it gives in *shown; false when it did not come.
+using PressFor = std::function<bool(unsigned long keysym, const Probe& probe, const std::string& name, Capture* shown)>;
+// From the sound options' first row as entered (the volume at 100): F2 takes the volume down to
+// 20, which shows every digit in the menu font, and each is learnt. False when a screen did not
+// come; the volume is left at 20.
+bool learn_volume_digits(Digits& digits, const Capture& entered, const PressFor& press);
+
 // Whether the menu-size cell at (x, y) holds no ink, and how many of its pixels differ
 // between two screens.
 bool cell_blank(const Capture& s, int x, int y, Rgb ink);
