@@ -65,24 +65,25 @@ int64_t frame_song_time_ms() {
   return song_time_from_audio(audio_position_ms.load(), resync_period_ms.load());
 }
 
-}  // namespace
-
-void draw_play_frame() {
-  int64_t song_ms = frame_song_time_ms();
-  TimingOffsets offsets{more_settings.audio_offset_ms, more_settings.video_offset_ms, session.chart_delay_ms.load()};
-  FrameInput input;
-  const bool replayed = next_replay_frame(&song_ms, &input, &offsets);
+// One judged frame: the local players' chart positions at its song time, then the update step.
+void update_frame_at(int64_t song_ms, const FrameInput& input, const TimingOffsets& offsets) {
   const PlayTiming timing = play_timing(song_ms, session.speed_quarters.load(), offsets);
-  const ChartPosition position = timing.judged;
   neck_lead = timing.neck_lead;
   bool online = session.online.load() == 1;
   bool server = session.is_server.load() == 1;
   for (int p = 0; p < PLAYER_COUNT; ++p) {
     bool local = !online || (p == 0 ? server : !server);
     if (!local) continue;
-    players[p].chart_row = position.row;
-    players[p].chart_row_frac = position.frac;
+    players[p].chart_row = timing.judged.row;
+    players[p].chart_row_frac = timing.judged.frac;
   }
+  record_replay_frame(song_ms, input);
+  update_play_frame(input);
+}
+
+}  // namespace
+
+void draw_play_frame() {
   if (settings.video_flags & 1) {
     set_viewport(0, 0, 720, 480);
     clear_screen(play_clear_colour);
@@ -91,9 +92,20 @@ void draw_play_frame() {
     set_viewport(0, 0, 640, 480);
     clear_screen(play_clear_colour);
   }
-  if (!replayed) input = read_frame_input();
-  record_replay_frame(song_ms, input);
-  update_play_frame(input);
+  const int64_t live_ms = frame_song_time_ms();
+  if (replay_playback_active()) {
+    for (int32_t due = replay_frames_due(live_ms); due > 0; --due) {
+      int64_t song_ms = 0;
+      FrameInput input;
+      TimingOffsets offsets{};
+      next_replay_frame(&song_ms, &input, &offsets);
+      update_frame_at(song_ms, input, offsets);
+    }
+  } else {
+    const TimingOffsets offsets{more_settings.audio_offset_ms, more_settings.video_offset_ms,
+                                session.chart_delay_ms.load()};
+    update_frame_at(live_ms, read_frame_input(), offsets);
+  }
   draw_play_screen();
   flush_batch();
   if (frame_script_active() && session.paused.load() == 0) session.play_ticks.fetch_add(1);

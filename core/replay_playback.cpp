@@ -43,6 +43,14 @@ bool request_replay(const char* path) {
   return true;
 }
 
+int32_t replay_frames_due(int64_t live_song_ms) {
+  if (!playing_back || next_frame >= playback.frames.size()) return 0;
+  if (playback.frames[next_frame].song_ms >= live_song_ms + REPLAY_PACE_MS) return 0;
+  size_t due = next_frame + 1;
+  while (due < playback.frames.size() && playback.frames[due].song_ms + REPLAY_PACE_MS <= live_song_ms) ++due;
+  return static_cast<int32_t>(due - next_frame);
+}
+
 bool next_replay_frame(int64_t* song_ms, FrameInput* input, TimingOffsets* offsets) {
   if (!playing_back || next_frame >= playback.frames.size()) return false;
   const ReplayFrame& frame = playback.frames[next_frame++];

@@ -14,6 +14,13 @@ void start_replay_playback(const Replay& replay);
 // "--replay FILE": reads the file (a refused one prints its line and changes nothing), requests
 // its song as "--play" does and starts the playback. False when the file was refused.
 bool request_replay(const char* path);
+// A play frame during playback takes the replay's frames by the music: none while the next lies
+// REPLAY_PACE_MS or more ahead of the live song time, else that one and every later one lying
+// REPLAY_PACE_MS or more behind it. A program that loses ticks (or a run recorded on one that
+// did) so keeps the replay on its music, and every frame is taken before the music ends.
+constexpr int64_t REPLAY_PACE_MS = 2 * FRAME_INTERVAL_MS;
+// How many frames a play frame at live_song_ms takes; 0 when no replay is playing.
+int32_t replay_frames_due(int64_t live_song_ms);
 // The frame the replay holds next: its song time, input and the offsets it was played with;
 // false when no replay is playing or its frames have run out (the live clock and controllers
 // go on).

@@ -40,8 +40,8 @@ ASAN_OPTIONS="detect_leaks=1 $asan" ctest -LE window -j"$jobs" --output-on-failu
 # runs would measure the sanitizer's speed, not the game. The soak test (45 minutes) is run on
 # its own: ctest -L soak in build-asan-all. The whole songs through the sound server (four
 # minutes of real time) check the sound path of the programs, which the other tests sanitize.
-# The real-time replays (label real_time) are left out for the scripted players' reason: a
-# replay's frames are taken one a tick, so lost ticks let the music end before its last frames.
+# The real-time replays (label real_time) are left out for the scripted players' reason: the
+# song clock their replays are paced by falls behind the audio.
 ASAN_OPTIONS="detect_leaks=0 $asan" "$root/scripts/headless.sh" \
   ctest -L window -LE 'player|soak|sound_server|real_time' -j"$jobs" --output-on-failure || status=1
 

@@ -1,6 +1,6 @@
 // The play loop's replay recording: each run's file in replays/, readable, the newest 20 kept,
 // the hall of fame's runs kept apart from them; the meter traced and the chart's phrase seed
-// kept, and a run played back checked against the recorded figures.
+// kept, and a run played back checked against the recorded figures and paced by its music.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -215,6 +215,37 @@ TEST(ReplayRecording, PlaybackSaysWhetherTheFiguresMatchTheRecordedOnes) {
     end_replay_playback();
   }
   EXPECT_EQ(replay_files().size(), files) << "a replay played back is not recorded again";
+}
+
+// The frames a play frame takes, by the live song time against the recorded ones: one when in
+// step, none while the replay is ahead of the music, and the ones far behind it as well.
+TEST(ReplayPlayback, TakesItsFramesByTheMusic) {
+  const struct {
+    const char* what;
+    std::vector<int32_t> frames;  // the song times of the frames still to play
+    int64_t live_ms;
+    int32_t due;
+  } cases[] = {
+      {"in step", {1000, 1020, 1040}, 1000, 1},
+      {"the music a frame ahead", {1000, 1020, 1040}, 1020, 1},
+      {"the music two frames ahead: still one", {1000, 1020, 1040, 1060}, 1040, 1},
+      {"the music far ahead", {1000, 1020, 1040, 1060, 1080}, 1080, 3},
+      {"a run that lost ticks, played on time", {1000, 1060, 1120}, 1020, 1},
+      {"the replay a frame ahead", {1020, 1040}, 1000, 1},
+      {"the replay two frames ahead: it waits", {1040, 1060}, 1000, 0},
+      {"paused frames at one song time", {1500, 1500, 1500}, 1500, 1},
+      {"every frame behind the music's end", {9000, 9020, 9040}, 9500, 3},
+      {"no frame left", {}, 1000, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Replay replay;
+    for (int32_t ms : c.frames) replay.frames.push_back(ReplayFrame{ms, 0, {}, {}});
+    start_replay_playback(replay);
+    EXPECT_EQ(replay_frames_due(c.live_ms), c.due);
+    end_replay_playback();
+  }
+  EXPECT_EQ(replay_frames_due(0), 0) << "no replay playing";
 }
 
 }  // namespace
