@@ -1,5 +1,5 @@
 // The band's decoded sources and their saturating sum into track 2.
-#include "chart/band_sources.h"
+#include "audio/band_sources.h"
 
 #include <algorithm>
 #include <cstring>

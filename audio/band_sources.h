@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "chart/song_worker.h"
+#include "program/song_worker.h"
 
 constexpr int32_t BAND_SOURCES_MAX = 1 + STEM_COUNT;
 

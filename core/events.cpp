@@ -3,7 +3,7 @@
 #include "core/events.h"
 
 #include "core/play_sync.h"
-#include "core/window_size.h"
+#include "program/window_size.h"
 #include "library/save_files.h"
 
 #include <SDL/SDL.h>

@@ -18,7 +18,7 @@ void install_quit_signals();
 void poll_one_event();
 
 // A resize of the window (SDL_VIDEORESIZE) taken from the queue by any thread is left for the
-// main thread's next poll, which applies it (core/window_size.h).
+// main thread's next poll, which applies it (program/window_size.h).
 void note_window_event(const SDL_Event& event);
 
 // The record every main-thread poll fills: the last event taken, kept until the next one.

@@ -11,8 +11,8 @@
 #include "audio/audio_device.h"
 #include "audio/mixer.h"
 #include "audio/stream_callbacks.h"
-#include "chart/band_sources.h"
-#include "chart/song_worker.h"
+#include "audio/band_sources.h"
+#include "program/song_worker.h"
 #include "core/file_reading.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include "frontend/video_options.h"
 
 #include "core/game_state.h"
-#include "core/startup.h"
-#include "core/window_size.h"
+#include "program/startup.h"
+#include "program/window_size.h"
 #include "frontend/modal_frame.h"
 #include "frontend/panel.h"
 #include "input/controller_words.h"

@@ -1,7 +1,7 @@
 // The server's network thread: listens, accepts one client and answers each of its requests.
 #include <cstring>
 
-#include "chart/song_worker.h"
+#include "program/song_worker.h"
 #include "online/link_state.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "chart/song_worker.h"
+#include "program/song_worker.h"
 #include "online/link_state.h"
 
 namespace {

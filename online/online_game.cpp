@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "chart/song_worker.h"
+#include "program/song_worker.h"
 #include "online/link_state.h"
 
 namespace {

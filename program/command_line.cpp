@@ -11,9 +11,9 @@
 #include <string>
 
 #include "core/game_state.h"
-#include "core/replay_playback.h"
-#include "core/startup.h"
-#include "core/window_size.h"
+#include "program/replay_playback.h"
+#include "program/startup.h"
+#include "program/window_size.h"
 #include "library/options_file.h"
 #include "library/song_library.h"
 

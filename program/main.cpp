@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "core/game_state.h"
-#include "core/play_simulation.h"
-#include "core/startup.h"
+#include "program/play_simulation.h"
+#include "program/startup.h"
 #include "input/controller_reading.h"
 #include "library/save_files.h"
 

@@ -4,13 +4,13 @@
 #include <cstdio>
 
 #include "audio/mixer.h"
-#include "chart/song_worker.h"
+#include "program/song_worker.h"
 #include "core/frame_clock.h"
 #include "core/game_state.h"
 #include "core/play_sync.h"
-#include "core/replay_playback.h"
-#include "core/replay_recording.h"
-#include "core/startup.h"
+#include "program/replay_playback.h"
+#include "program/replay_recording.h"
+#include "program/startup.h"
 #include "frontend/main_menu.h"
 #include "frontend/results_screen.h"
 #include "frontend/server_accounts.h"

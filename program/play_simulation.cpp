@@ -1,5 +1,5 @@
 // The virtual-clock play of a whole song from a key plan, the plan file, and "--simulate".
-#include "core/play_simulation.h"
+#include "program/play_simulation.h"
 
 #include <tremor/ivorbisfile.h>
 
@@ -10,9 +10,9 @@
 #include <sstream>
 
 #include "chart/chart.h"
-#include "chart/song_worker.h"
+#include "program/song_worker.h"
 #include "core/frame_clock.h"
-#include "core/replay_recording.h"
+#include "program/replay_recording.h"
 #include "frontend/results_screen.h"
 #include "gameplay/judge.h"
 #include "gameplay/play_screen.h"

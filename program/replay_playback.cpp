@@ -1,12 +1,12 @@
 // Replay playback: the recorded frames handed to the play loop one per play frame.
-#include "core/replay_playback.h"
+#include "program/replay_playback.h"
 
 #include <cstdio>
 #include <cstring>
 
 #include "core/game_state.h"
-#include "core/replay_recording.h"
-#include "core/startup.h"
+#include "program/replay_recording.h"
+#include "program/startup.h"
 #include "library/replay_file.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // Replay recording: the header from the session, one frame record per play frame, the file.
-#include "core/replay_recording.h"
+#include "program/replay_recording.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "chart/song_worker.h"
+#include "program/song_worker.h"
 #include "core/game_state.h"
-#include "core/replay_playback.h"
+#include "program/replay_playback.h"
 #include "frontend/results_screen.h"
 #include "library/options_file.h"
 #include "library/replay_file.h"

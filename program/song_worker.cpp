@@ -1,6 +1,6 @@
 // The song loading worker thread: track opening, the decode-mix-feed loop, effect requests,
 // the end checks, closing, and the decoder priming used by the song selection.
-#include "chart/song_worker.h"
+#include "program/song_worker.h"
 
 #include <SDL/SDL.h>
 #include <tremor/ivorbisfile.h>
@@ -16,13 +16,13 @@
 #include "audio/mixer.h"
 #include "audio/stream_callbacks.h"
 #include "audio/track_stream.h"
-#include "chart/band_sources.h"
+#include "audio/band_sources.h"
 #include "chart/chart.h"
 #include "chart/midi_reader.h"
 #include "core/events.h"
 #include "core/file_reading.h"
 #include "core/play_sync.h"
-#include "core/startup.h"
+#include "program/startup.h"
 #include "gameplay/play_requests.h"
 #include "input/controller_words.h"
 #include "online/online_game.h"

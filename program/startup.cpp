@@ -1,5 +1,5 @@
 // Start-up in creation order, the video mode, the "Loading..." screen and shutdown in reverse.
-#include "core/startup.h"
+#include "program/startup.h"
 
 #include <SDL/SDL.h>
 #include <cstdio>
@@ -11,12 +11,12 @@
 #include "audio/audio_device.h"
 #include "audio/mixer.h"
 #include "audio/track_stream.h"
-#include "chart/song_worker.h"
+#include "program/song_worker.h"
 #include "core/events.h"
 #include "core/frame_clock.h"
 #include "core/game_state.h"
 #include "core/play_sync.h"
-#include "core/window_size.h"
+#include "program/window_size.h"
 #include "frontend/modal_frame.h"
 #include "frontend/title_screen.h"
 #include "input/input_source.h"

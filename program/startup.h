@@ -45,7 +45,7 @@ void select_requested_song();
 int window_width(int32_t video_flags);
 
 // Opens or re-opens the window in settings.video_flags' mode at the window size in force
-// (core/window_size.h), falling back from full screen.
+// (program/window_size.h), falling back from full screen.
 void set_video_mode();
 // "Loading..." in white on black, drawn and flushed but not presented.
 void draw_loading_screen();

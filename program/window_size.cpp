@@ -1,12 +1,12 @@
 // Opening the window at its size, resizing it and Alt+Return.
-#include "core/window_size.h"
+#include "program/window_size.h"
 
 #include <SDL/SDL.h>
 
 #include <cstdio>
 #include <cstdlib>
 
-#include "core/startup.h"
+#include "program/startup.h"
 #include "frontend/modal_frame.h"
 #include "library/options_file.h"
 #include "render/renderer.h"

@@ -13,7 +13,7 @@
 #include "library/save_files.h"
 #include "library/song_library.h"
 #include "tests/chart/midi_writer.h"
-#include "tests/chart/worker/worker_harness.h"
+#include "tests/program/worker/worker_harness.h"
 #include "tests/input/scripted_input_source.h"
 #include "tests/render/draw/recording_renderer.h"
 #include "tests/support/screen_steps.h"

@@ -22,7 +22,7 @@
 
 #include "library/save_files.h"
 #include "tests/chart/midi_writer.h"
-#include "tests/chart/worker/worker_harness.h"
+#include "tests/program/worker/worker_harness.h"
 #include "tests/player/key_pacing.h"
 #include "tests/player/screen_reading.h"
 #include "tests/player/song_clock.h"

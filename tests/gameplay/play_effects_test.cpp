@@ -12,7 +12,7 @@
 #include "audio/mixer.h"
 #include "chart/midi_reader.h"
 #include "core/frame_clock.h"
-#include "core/startup.h"
+#include "program/startup.h"
 #include "gameplay/play_requests.h"
 #include "gameplay/frame_input_reading.h"
 #include "gameplay/play_screen.h"

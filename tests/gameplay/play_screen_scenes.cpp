@@ -9,7 +9,7 @@
 #include "chart/chart.h"
 #include "chart/midi_reader.h"
 #include "core/game_state.h"
-#include "core/startup.h"
+#include "program/startup.h"
 #include "gameplay/play_requests.h"
 #include "gameplay/play_screen.h"
 #include "gameplay/frame_input_reading.h"

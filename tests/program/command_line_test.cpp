@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "core/game_state.h"
-#include "core/replay_playback.h"
-#include "core/startup.h"
+#include "program/replay_playback.h"
+#include "program/startup.h"
 #include "library/replay_file.h"
 #include "tests/support/temp_folder.h"
 

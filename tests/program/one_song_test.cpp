@@ -11,11 +11,11 @@
 #include <thread>
 #include <unistd.h>
 
-#include "chart/song_worker.h"
+#include "program/song_worker.h"
 #include "core/game_state.h"
-#include "core/startup.h"
+#include "program/startup.h"
 #include "tests/chart/midi_writer.h"
-#include "tests/chart/worker/worker_harness.h"
+#include "tests/program/worker/worker_harness.h"
 
 namespace {
 

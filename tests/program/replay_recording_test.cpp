@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <vector>
 
-#include "core/replay_playback.h"
-#include "core/replay_recording.h"
+#include "program/replay_playback.h"
+#include "program/replay_recording.h"
 #include "library/replay_file.h"
 #include "tests/support/temp_folder.h"
 

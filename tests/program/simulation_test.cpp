@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "core/play_simulation.h"
+#include "program/play_simulation.h"
 #include "frontend/results_screen.h"
 #include "tests/player/chart_model.h"
 #include "tests/player/midi_notes.h"

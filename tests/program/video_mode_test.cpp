@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/game_state.h"
-#include "core/startup.h"
+#include "program/startup.h"
 #include "tests/support/private_display.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "core/game_state.h"
-#include "core/startup.h"
-#include "core/window_size.h"
+#include "program/startup.h"
+#include "program/window_size.h"
 #include "frontend/video_options.h"
 #include "library/options_file.h"
 

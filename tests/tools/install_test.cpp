@@ -16,7 +16,7 @@
 #include <thread>
 
 #include "core/game_state.h"
-#include "core/startup.h"
+#include "program/startup.h"
 #include "library/save_files.h"
 #include "library/song_library.h"
 #include "tests/support/game_window.h"

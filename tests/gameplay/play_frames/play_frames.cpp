@@ -22,13 +22,13 @@
 #include <filesystem>
 #include <string>
 
-#include "chart/song_worker.h"
+#include "program/song_worker.h"
 #include "core/events.h"
 #include "core/frame_clock.h"
 #include "core/game_state.h"
 #include "core/play_sync.h"
-#include "core/startup.h"
-#include "core/window_size.h"
+#include "program/startup.h"
+#include "program/window_size.h"
 #include "frontend/main_menu.h"
 #include "frontend/modal_frame.h"
 #include "library/options_file.h"

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "chart/song_worker.h"
+#include "program/song_worker.h"
 #include "input/controller_words.h"
 #include "worker_harness.h"
 

@@ -10,7 +10,7 @@
 #include "audio/track_stream.h"
 #include "chart/chart.h"
 #include "chart/midi_reader.h"
-#include "chart/song_worker.h"
+#include "program/song_worker.h"
 #include "gameplay/play_requests.h"
 #include "input/controller_words.h"
 #include "tests/chart/midi_writer.h"

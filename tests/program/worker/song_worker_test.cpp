@@ -5,7 +5,7 @@
 #include <map>
 
 #include "audio/mixer.h"
-#include "chart/song_worker.h"
+#include "program/song_worker.h"
 #include "gameplay/play_requests.h"
 #include "input/controller_words.h"
 #include "worker_harness.h"

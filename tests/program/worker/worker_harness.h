@@ -16,7 +16,7 @@
 
 #include "audio/mixer.h"
 #include "audio/track_stream.h"
-#include "chart/song_worker.h"
+#include "program/song_worker.h"
 #include "core/game_state.h"
 #include "core/play_sync.h"
 #include "gameplay/play_requests.h"
