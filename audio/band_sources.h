@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "program/song_worker.h"
+#include "audio/song_tracks.h"
 
 constexpr int32_t BAND_SOURCES_MAX = 1 + STEM_COUNT;
 

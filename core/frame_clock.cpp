@@ -2,7 +2,7 @@
 #include "core/frame_clock.h"
 
 #include "audio/mixer.h"
-#include "program/song_worker.h"
+#include "audio/song_tracks.h"
 #include "core/play_sync.h"
 #include "online/online_game.h"
 #include "render/frame_script.h"

@@ -125,5 +125,6 @@ extern LaunchOptions launch;
 extern Session session;
 extern PlayerState players[PLAYER_COUNT];
 
-// Clears the per-song fields of both players and of the session before a song (worker thread).
-void reset_play_state();
+// session.song_running: set by the worker when the device takes the first chunk, cleared by
+// whichever thread ends or abandons the song.
+void set_song_running(int32_t value);

@@ -12,7 +12,8 @@
 #include "audio/mixer.h"
 #include "audio/stream_callbacks.h"
 #include "audio/band_sources.h"
-#include "program/song_worker.h"
+#include "audio/song_tracks.h"
+#include "audio/track_mix.h"
 #include "core/file_reading.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "audio/mixer.h"
-#include "program/song_worker.h"
+#include "chart/song_preparation.h"
 #include "core/frame_clock.h"
 #include "core/game_state.h"
 #include "core/play_sync.h"

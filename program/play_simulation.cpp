@@ -10,7 +10,10 @@
 #include <sstream>
 
 #include "chart/chart.h"
-#include "program/song_worker.h"
+#include "gameplay/sound_serving.h"
+#include "gameplay/song_end_rules.h"
+#include "chart/song_preparation.h"
+#include "gameplay/play_reset.h"
 #include "core/frame_clock.h"
 #include "program/replay_recording.h"
 #include "frontend/results_screen.h"
@@ -24,7 +27,6 @@
 
 namespace {
 
-constexpr int32_t PLAY_ON = -1;                 // song_end_check: no end yet
 constexpr int64_t PLAY_OUT_DRAIN_MS = 400;      // the worker's wait after the music was heard
 constexpr int64_t PAUSED_FRAMES_MAX = 30000;    // 10 minutes in the pause menu abandon the run
 constexpr const char* PLAN_MAGIC = "strumdeck-plan 1";
@@ -166,7 +168,7 @@ SimulationResult run_virtual_frames(const FrameSource& source, const TimingOffse
   result.end = SimulationEnd::COMPLETED;
   for (;; ++result.frames) {
     const int32_t ended = song_end_check();
-    if (ended != PLAY_ON) {
+    if (ended != SONG_PLAYS_ON) {
       result.end = ended == PLAY_STATE_RESULTS ? SimulationEnd::FAILED : SimulationEnd::ABANDONED;
       break;
     }

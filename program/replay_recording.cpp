@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "program/song_worker.h"
+#include "chart/song_preparation.h"
 #include "core/game_state.h"
 #include "program/replay_playback.h"
 #include "frontend/results_screen.h"

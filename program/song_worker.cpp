@@ -1,5 +1,5 @@
-// The song loading worker thread: track opening, the decode-mix-feed loop, effect requests,
-// the end checks, closing, and the decoder priming used by the song selection.
+// The song loading worker thread: track opening, the decode-mix-feed loop with the effect
+// requests and the end checks served on each pass, and closing.
 #include "program/song_worker.h"
 
 #include <SDL/SDL.h>
@@ -11,35 +11,26 @@
 #include <cstdio>
 #include <cstring>
 
-#include "assets/builtin_assets.h"
 #include "audio/audio_device.h"
-#include "audio/mixer.h"
-#include "audio/stream_callbacks.h"
-#include "audio/track_stream.h"
 #include "audio/band_sources.h"
+#include "audio/mixer.h"
+#include "audio/song_tracks.h"
+#include "audio/stream_callbacks.h"
+#include "audio/track_mix.h"
+#include "audio/track_stream.h"
 #include "chart/chart.h"
-#include "chart/midi_reader.h"
+#include "chart/song_preparation.h"
 #include "core/events.h"
 #include "core/file_reading.h"
 #include "core/play_sync.h"
-#include "program/startup.h"
+#include "gameplay/play_reset.h"
 #include "gameplay/play_requests.h"
-#include "input/controller_words.h"
-#include "online/online_game.h"
-
-SharedWord loading_busy{0};
-SharedWord tracks_closing{0};
-SharedWord band_sources{0};
-SongTrack song_tracks[TRACK_COUNT];
-char play_song_folder[SONG_FOLDER_SIZE];
+#include "gameplay/song_end_rules.h"
+#include "gameplay/sound_serving.h"
 
 namespace {
 
-constexpr int32_t PLAY_ON = -1;           // song_end_check: no end yet
-constexpr int32_t PAD_EXIT_BITS = 0x10D;  // fret 1, fret 3, fret 4, Start
-constexpr int32_t KEYS_EXIT_BITS = 0x21;  // fret 1, Pick
 constexpr int32_t PREROLL_SECONDS_VALUES = 10;  // stereo values per Hz of track 1: 5 s
-constexpr int32_t SILENT_SEEK_MS = 200;
 // Track rates the device and the preroll arithmetic are built for; others are refused.
 constexpr int32_t TRACK_RATE_MIN = 1000;
 constexpr int32_t TRACK_RATE_MAX = 200000;
@@ -176,20 +167,6 @@ void close_decoders() {
   loading_busy = 0;
 }
 
-bool online_abandoned() {
-  return session.online && (session.online_aborted || net_partner_gone(session.is_server));
-}
-
-bool exit_confirmed() {
-  if (!session.paused || pause_cursor != 1) return false;
-  int32_t count = session.two_players ? PLAYER_COUNT : 1;
-  for (int32_t p = 0; p < count; ++p) {
-    bool keyboard = settings.input_device[p] == INPUT_KEYBOARD;
-    if (keyboard ? (keys_pressed[p] & KEYS_EXIT_BITS) : (pad_pressed[p] & PAD_EXIT_BITS)) return true;
-  }
-  return false;
-}
-
 // Takes one event from the queue without pumping: only the thread that set the video mode
 // may pump, and on X11 a second pumping thread corrupts the display connection.
 void poll_worker_event() {
@@ -319,7 +296,7 @@ int32_t play_out() {
   for (;;) {
     int32_t seen_wake = worker_wake.load();
     int32_t result = song_end_check();
-    if (result != PLAY_ON) return result;
+    if (result != SONG_PLAYS_ON) return result;
     poll_worker_event();
     if (!session.worker_alive || online_abandoned()) return PLAY_STATE_ABANDONED;
     const int32_t left = song_left();
@@ -366,7 +343,7 @@ int32_t play_loop() {
   for (;;) {
     int32_t seen_wake = worker_wake.load();  // before the checks, so no wake-up is missed
     int32_t result = song_end_check();
-    if (result != PLAY_ON) return result;
+    if (result != SONG_PLAYS_ON) return result;
     decode_step();
     bool mixable = song_tracks[0].fill >= MIX_CHUNK && song_tracks[1].fill >= MIX_CHUNK &&
                    song_tracks[2].fill >= MIX_CHUNK;
@@ -519,130 +496,12 @@ void run_song() {
 }
 
 
-int32_t effect_volume(int32_t full) {
-  return static_cast<int32_t>(std::clamp<int64_t>(int64_t{settings.effects_volume} * full / 100, 0, 32767));
-}
-
-// Turns a crowd timer's request into its length; the main thread leaves a request untouched.
-bool take_crowd_request(SharedWord& timer, int32_t request, int32_t length) {
-  int32_t expected = request;
-  return timer.compare_exchange_strong(expected, length);
-}
-
 }  // namespace
 
-int32_t convert_to_stereo(int16_t* destination, const uint8_t* source, int32_t byte_count,
-                          int32_t channels) {
-  if (byte_count < 1) return 0;
-  if (channels == 2) {
-    std::memcpy(destination, source, static_cast<size_t>(byte_count / 2) * sizeof(int16_t));
-    return byte_count / 2;
-  }
-  if (channels != 1) return 0;
-  int32_t samples = byte_count / 2;
-  for (int32_t i = 0; i < samples; ++i) {
-    int16_t value;
-    std::memcpy(&value, source + 2 * i, sizeof value);
-    destination[2 * i] = value;
-    destination[2 * i + 1] = value;
-  }
-  return samples * 2;
-}
 
-MixShape mix_shape() {
-  // The settings themselves keep only the lowest bit, so what is shown and saved is what plays.
-  const int32_t divider1 = settings.track1_volume_divider.fetch_and(1) & 1;
-  const int32_t divider2 = settings.track2_volume_divider.fetch_and(1) & 1;
-  bool two = session.two_players != 0;
-  bool cooperative = session.cooperative != 0;
-  MixShape shape{{divider1, divider2, two ? divider1 : divider2}, {0, 0, 0}};
-  bool muted1 = players[0].guitar_muted != 0;
-  bool muted2 = players[1].guitar_muted != 0;
-  if (muted1 && (!two || cooperative || muted2)) shape.shift[0] = SILENT_SHIFT;
-  if (cooperative && muted2) shape.shift[2] = SILENT_SHIFT;
-  auto bend = [](int32_t wah) { return 127 - std::clamp(128 - wah, 0, 127); };
-  shape.whammy[0] = bend(wah_level[0]);
-  if (two) {
-    shape.whammy[2] = bend(wah_level[1]);
-    if (!cooperative) {
-      shape.whammy[0] = std::max(shape.whammy[0], shape.whammy[2]);
-      shape.whammy[2] = 0;
-    }
-  }
-  return shape;
-}
 
-void mix_samples(int16_t* out, const int16_t* t1, const int16_t* t2, const int16_t* t3,
-                 int32_t count, const MixShape& shape) {
-  const int32_t s1 = shape.shift[0], s2 = shape.shift[1], s3 = shape.shift[2];
-  const int32_t w1 = shape.whammy[0], w3 = shape.whammy[2];
-  for (int32_t i = 0; i < count; ++i) {
-    int32_t a = t1[i], b = t2[i], c = t3[i];
-    int32_t v = ((a + ((a * w1) >> 8)) >> s1) + (b >> s2) + ((c + ((c * w3) >> 8)) >> s3);
-    out[i] = static_cast<int16_t>(std::clamp(v, -32768, 32767));
-  }
-}
 
-int32_t song_end_check() {
-  if (!session.worker_alive) return PLAY_STATE_ABANDONED;
-  int32_t count = session.two_players ? PLAYER_COUNT : 1;
-  for (int32_t p = 0; p < count; ++p) {
-    if (players[p].rock_meter < 1) {
-      players[p].rock_meter = 0;
-      players[p].score = 0;
-      return PLAY_STATE_RESULTS;
-    }
-  }
-  if (exit_confirmed()) {
-    if (session.online) {
-      if (session.is_server) net_server_give_up();
-      else net_client_give_up();
-    }
-    return PLAY_STATE_ABANDONED;
-  }
-  if (online_abandoned()) return PLAY_STATE_ABANDONED;
-  return PLAY_ON;
-}
 
-void serve_effect_requests() {
-  int32_t requests = sfx_requests;
-  if (requests & SFX_NOTE_MISSED) {
-    play_effect(4, 44100, 0, effect_volume(0x4FFF), effect_volume(0x4FFF), 5);
-    sfx_requests.fetch_and(~SFX_NOTE_MISSED);
-  }
-  int32_t miss = miss_sound;
-  if (miss < MISS_SOUND_IDLE) {
-    int32_t index = (miss & 0x7F) % 3;
-    play_effect(index, 44100, 0, effect_volume(0x7FFF), effect_volume(0x7FFF), -1);
-    miss_sound = ((index + 1) % 3) | MISS_SOUND_IDLE;
-  }
-  if (requests & SFX_COUNTDOWN) {
-    play_effect(6, 22050, 0, effect_volume(0x3FFF), effect_volume(0x3FFF), -1);
-    sfx_requests.fetch_and(~SFX_COUNTDOWN);
-  }
-  if (requests & SFX_MULTIPLIER_UP) {
-    play_effect(6, 5512, 0, effect_volume(0x7FFF), 0, 3);
-    play_effect(6, 4500, 250, 0, effect_volume(0x7FFF), 4);
-    sfx_requests.fetch_and(~SFX_MULTIPLIER_UP);
-  }
-  if (requests & SFX_BONUS_TICK) {
-    play_effect(7, 14000, 0, effect_volume(0x4FFF), effect_volume(0x4FFF), -1);
-    sfx_requests.fetch_and(~SFX_BONUS_TICK);
-    if (crowd_cheer_ms < 1 && crowd_boo_ms < 1) crowd_cheer_ms = CROWD_REQUEST;
-  }
-  if (take_crowd_request(crowd_cheer_ms, CROWD_REQUEST, 4000 - 1) ||
-      take_crowd_request(crowd_cheer_ms, CROWD_END_CHEER, CROWD_END_CHEER - 1)) {
-    play_effect(8, 8000, 0, effect_volume(0x5FFF), effect_volume(0x5FFF), 0);
-    play_effect(8, 8000, 500, effect_volume(0x5FFF), effect_volume(0x5FFF), 0);
-  }
-  if (take_crowd_request(crowd_excite_ms, CROWD_REQUEST, 17900)) {
-    play_effect(9, 8000, 0, effect_volume(0x7FFF), effect_volume(0x7FFF), 1);
-  }
-  if (take_crowd_request(crowd_boo_ms, CROWD_REQUEST, 10500 - 1)) {
-    play_effect(10, 8000, 0, effect_volume(0x7FFF), effect_volume(0x7FFF), 2);
-    play_effect(10, 8000, 20, effect_volume(0x7FFF), effect_volume(0x7FFF), 2);
-  }
-}
 
 DWORD song_worker(void*) {
   // The stream records start cleared by start_stream_reader and are emptied at the end of
@@ -660,52 +519,5 @@ DWORD song_worker(void*) {
   }
 }
 
-void prime_decoders() {
-  stream_mode = STREAM_MEMORY;
-  for (int32_t slot : TRACK_STREAM_SLOT) {
-    if (load_stream_memory(slot, silent_track_ogg, SILENT_TRACK_SIZE) != STREAM_PRIMED) continue;
-    OggVorbis_File file;
-    if (ov_open_callbacks(stream_handle(slot), &file, nullptr, 0, stream_callbacks) < 0) {
-      stream_close(stream_handle(slot));
-      continue;
-    }
-    ov_time_seek(&file, SILENT_SEEK_MS);
-    ov_clear(&file);
-  }
-}
 
-int32_t prepare_song(const SongChoice& choice) {
-  size_t length = choice.folder ? std::strlen(choice.folder) : 0;
-  if (length == 0 || length >= SONG_FOLDER_SIZE) return -1;
-  std::memcpy(play_song_folder, choice.folder, length + 1);
-  int32_t difficulty = std::clamp(choice.difficulty, DIFFICULTY_EASY, DIFFICULTY_THREE_KEYS);
-  session.rhythm_part = session.two_players ? 0 : (choice.rhythm_part == 1);
-  session.speed_quarters = choice.speed_quarters == 3 ? 3 : 4;
-  session.difficulty = difficulty;
-  session.chart_delay_ms = choice.chart_delay_ms;
-  session.three_key = difficulty == DIFFICULTY_THREE_KEYS;
-  std::memset(static_cast<void*>(charts), 0, sizeof charts);
-  chart_end_row = 0;
-  for (PlayerState& p : players) p.notes_total = 0;
 
-  char path[SONG_FOLDER_SIZE + 16];
-  std::snprintf(path, sizeof path, "%snotes.mid", play_song_folder);
-  WholeFile notes;
-  if (load_midi_file(path, &notes) != 0) return -1;
-  int32_t chart = choice.chart;
-  if (chart == CHART_OF_LEVEL) {
-    const int32_t part = session.rhythm_part.load();
-    chart = chart_for_level(parse_midi_notes(notes.bytes, notes.length, MIDI_SCAN), part, difficulty);
-    // The scan drops the rhythm part of a file without its track; the load does the same.
-    session.rhythm_part = part;
-  }
-  parse_midi_notes(notes.bytes, notes.length, chart);
-  release_whole_file(&notes);
-  return players[0].notes_total.load() == 0 ? PREPARE_NO_NOTES : 0;
-}
-
-void start_song() {
-  session.song_clock_ms = -20;
-  session.play_state = PLAY_STATE_PLAYING;
-  ReleaseSemaphore(loader_start, 1);
-}

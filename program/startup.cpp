@@ -11,8 +11,8 @@
 #include "audio/audio_device.h"
 #include "audio/mixer.h"
 #include "audio/track_stream.h"
-#include "program/song_worker.h"
 #include "core/events.h"
+#include "program/song_worker.h"
 #include "core/frame_clock.h"
 #include "core/game_state.h"
 #include "core/play_sync.h"
@@ -63,8 +63,6 @@ void write_run_counters() {
 }
 
 int window_width(int32_t video_flags) { return (video_flags & 1) ? 720 : 640; }
-
-void set_song_running(int32_t value) { session.song_running = value; }
 
 void set_video_mode() {
   if (video_ready) {

@@ -51,7 +51,6 @@ void set_video_mode();
 void draw_loading_screen();
 // The loading screen as one whole frame: drawn, one event polled, presented.
 void show_loading_screen();
-void set_song_running(int32_t value);
 void shutdown_program();
 
 // Everything from the save files to the first screen; exits with status 1 on a fatal failure.

@@ -17,6 +17,7 @@
 #include "input/controller_reading.h"
 #include "input/controller_words.h"
 #include "render/renderer.h"
+#include "gameplay/play_reset.h"
 
 namespace {
 

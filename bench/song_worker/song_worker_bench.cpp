@@ -16,6 +16,8 @@
 
 #include "audio/mixer.h"
 #include "audio/track_stream.h"
+#include "audio/song_tracks.h"
+#include "chart/song_preparation.h"
 #include "program/song_worker.h"
 #include "core/game_state.h"
 #include "core/play_sync.h"

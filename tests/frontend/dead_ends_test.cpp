@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "chart/midi_reader.h"
-#include "program/song_worker.h"
+#include "chart/song_preparation.h"
 #include "frontend/fixed_songs.h"
 #include "frontend/notice.h"
 #include "frontend/song_preview.h"

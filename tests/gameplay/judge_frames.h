@@ -14,6 +14,7 @@
 #include "input/controller_reading.h"
 #include "tests/input/scripted_input_source.h"
 #include "tests/support/default_settings.h"
+#include "gameplay/play_reset.h"
 
 // Button bits in the order of the key bindings (and of the pad bindings, which the fixture
 // maps to joystick buttons 0..8): frets, Pick (Pick Down), Esc (Pick Up), Up, Down (Start),

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "chart/chart.h"
-#include "program/song_worker.h"
+#include "chart/song_preparation.h"
 #include "core/game_state.h"
 #include "program/play_simulation.h"
 #include "program/replay_playback.h"

@@ -6,6 +6,7 @@
 #include "gameplay/neck_drawing.h"
 #include "gameplay/play_requests.h"
 #include "gameplay/play_screen.h"
+#include "gameplay/play_reset.h"
 
 namespace {
 

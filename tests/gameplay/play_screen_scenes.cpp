@@ -18,6 +18,7 @@
 #include "render/text.h"
 #include "tests/gameplay/play_screen_scenes.h"
 #include "tests/render/backends/frame_image.h"
+#include "gameplay/play_reset.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <thread>
 #include <unistd.h>
 
-#include "program/song_worker.h"
+#include "chart/song_preparation.h"
 #include "core/game_state.h"
 #include "program/startup.h"
 #include "tests/chart/midi_writer.h"

@@ -22,7 +22,7 @@
 #include <filesystem>
 #include <string>
 
-#include "program/song_worker.h"
+#include "chart/song_preparation.h"
 #include "core/events.h"
 #include "core/frame_clock.h"
 #include "core/game_state.h"

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 
-#include "program/song_worker.h"
+#include "audio/song_tracks.h"
+#include "audio/track_mix.h"
+#include "chart/song_preparation.h"
 #include "input/controller_words.h"
 #include "worker_harness.h"
 

@@ -5,7 +5,9 @@
 #include <map>
 
 #include "audio/mixer.h"
-#include "program/song_worker.h"
+#include "audio/song_tracks.h"
+#include "audio/track_mix.h"
+#include "chart/song_preparation.h"
 #include "gameplay/play_requests.h"
 #include "input/controller_words.h"
 #include "worker_harness.h"
