@@ -21,8 +21,6 @@ constexpr SOCKET INVALID_SOCKET = -1;
 // clean-up without a start-up fails as it does there. 0 on success.
 int WSAStartup(uint16_t version);
 int WSACleanup();
-// Start-ups not yet cleaned up.
-int32_t winsock_startups();
 #endif
 
 // A new TCP socket (AF_INET, stream), or INVALID_SOCKET.
