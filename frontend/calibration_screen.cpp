@@ -12,6 +12,7 @@
 #include "frontend/calibration.h"
 #include "library/options_file.h"
 #include "render/renderer.h"
+#include "frontend/event_polling.h"
 
 namespace {
 

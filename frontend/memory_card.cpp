@@ -9,6 +9,7 @@
 #include "frontend/panel.h"
 #include "library/save_files.h"
 #include "render/text.h"
+#include "frontend/event_polling.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "library/scan_progress.h"
 #include "render/frame_script.h"
 #include "render/renderer.h"
+#include "frontend/event_polling.h"
 
 namespace {
 constexpr uint32_t FRAME_MS = 20;

@@ -3,8 +3,7 @@
 #include "frontend/video_options.h"
 
 #include "core/game_state.h"
-#include "program/startup.h"
-#include "program/window_size.h"
+#include "frontend/window_size.h"
 #include "frontend/modal_frame.h"
 #include "frontend/panel.h"
 #include "input/controller_words.h"

@@ -1,25 +1,27 @@
-// Opening the window at its size, resizing it and Alt+Return.
-#include "program/window_size.h"
+// Opening the window in its mode and at its size, resizing it and Alt+Return.
+#include "frontend/window_size.h"
 
 #include <SDL/SDL.h>
 
 #include <cstdio>
 #include <cstdlib>
 
-#include "program/startup.h"
+#include "assets/builtin_assets.h"
+#include "core/events.h"
 #include "frontend/modal_frame.h"
 #include "library/options_file.h"
 #include "render/renderer.h"
 #include "render/window_mapping.h"
 
+int32_t video_ready = 0;
 int32_t window_size_now = 1;
-SharedWord window_resize_request{0};
 
 namespace {
 
 constexpr int LARGEST_WINDOW_SIDE = 16384;
 
 ScreenSize desktop{0, 0};
+SDL_Surface* window_icon = nullptr;
 bool return_was_down = false;  // Return with Alt at the last poll
 
 bool full_screen_asked() {
@@ -143,6 +145,34 @@ bool alt_return_down() {
 }
 
 }  // namespace
+
+int window_width(int32_t video_flags) { return (video_flags & 1) ? 720 : 640; }
+
+void set_video_mode() {
+  if (video_ready) {
+    renderer_shutdown();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    SDL_InitSubSystem(SDL_INIT_VIDEO);
+  }
+  if (window_icon) SDL_FreeSurface(window_icon);
+  window_icon = SDL_CreateRGBSurfaceFrom(const_cast<uint16_t*>(window_icon_pixels), 32, 32, 16, 64,
+                                         0x001F, 0x03E0, 0x7C00, 0);
+  SDL_WM_SetIcon(window_icon, nullptr);
+  SDL_WM_SetCaption("Strumdeck PC", "Strumdeck PC");
+  open_game_window();
+
+  SDL_ShowCursor(0);
+  renderer_init();
+  set_gamma(settings.gamma);
+  set_viewport(0, 0, window_width(settings.video_flags), 480);
+  clear_screen(0xFF000000);
+  video_ready = 1;
+}
+
+void release_window_icon() {
+  if (window_icon) SDL_FreeSurface(window_icon);
+  window_icon = nullptr;
+}
 
 int32_t largest_fitting_scale(ScreenSize screen, int game_width) {
   for (int32_t scale = WINDOW_SIZE_MAX_SCALE; scale > 1; --scale) {

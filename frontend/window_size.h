@@ -1,5 +1,6 @@
-// The window's size: whole multiples of the game's window, full screen as a borderless window
-// at the desktop's own size, the player's resizing of the window and Alt+Return.
+// The game's window: its opening in the video mode, its size (whole multiples of the game's
+// window, full screen as a borderless window at the desktop's own size), the player's resizing of
+// the window and Alt+Return.
 #pragma once
 #include <cstdint>
 
@@ -9,14 +10,21 @@ struct ScreenSize {
   int width, height;
 };
 
+extern int32_t video_ready;  // 1 once set_video_mode has succeeded; main thread only
+
+// 720 for the wide modes (bit 0 of the video flags), else 640.
+int window_width(int32_t video_flags);
+
+// Opens or re-opens the window in settings.video_flags' mode at the window size in force,
+// falling back from full screen.
+void set_video_mode();
+// Frees the window's icon at shutdown.
+void release_window_icon();
+
 // -scale N or -desktop for this run (not saved); -1 when neither was given. Main thread.
 extern int32_t launch_window_size;
 // The size in force: 1..3 or WINDOW_SIZE_DESKTOP (library/options_file.h). Main thread.
 extern int32_t window_size_now;
-// A new window size (width in the high 16 bits, height in the low) that the window manager
-// asked for; 0 when none is pending. Written by the thread that took the SDL_VIDEORESIZE event
-// (the main thread, or the song worker while a song is loaded), taken by the main thread.
-extern SharedWord window_resize_request;
 
 // The largest whole multiple (1 to 3) of a game window game_width x 480 that fits the
 // desktop; 1 when none does.

@@ -13,6 +13,7 @@
 #include "input/controller_words.h"
 #include "input/input_source.h"
 #include "render/text.h"
+#include "frontend/event_polling.h"
 
 namespace {
 

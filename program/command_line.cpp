@@ -13,7 +13,7 @@
 #include "core/game_state.h"
 #include "program/replay_playback.h"
 #include "program/startup.h"
-#include "program/window_size.h"
+#include "frontend/window_size.h"
 #include "library/options_file.h"
 #include "library/song_library.h"
 

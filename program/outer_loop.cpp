@@ -24,6 +24,8 @@
 #include "platform/os_threads.h"
 #include "render/images.h"
 #include "render/text.h"
+#include "program/play_loop.h"
+#include "frontend/window_size.h"
 
 namespace {
 

@@ -1,4 +1,6 @@
 // The main thread's side of a song: one play frame per tick, the online start, the song's end.
+#include "program/play_loop.h"
+
 #include <SDL/SDL.h>
 
 #include "audio/mixer.h"
@@ -17,6 +19,7 @@
 #include "online/game_state_exchange.h"
 #include "online/online_game.h"
 #include "render/frame_script.h"
+#include "frontend/event_polling.h"
 
 namespace {
 

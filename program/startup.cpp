@@ -16,7 +16,7 @@
 #include "core/frame_clock.h"
 #include "core/game_state.h"
 #include "core/play_sync.h"
-#include "program/window_size.h"
+#include "frontend/window_size.h"
 #include "frontend/modal_frame.h"
 #include "frontend/title_screen.h"
 #include "input/input_source.h"
@@ -27,9 +27,9 @@
 #include "render/projection.h"
 #include "render/frame_script.h"
 #include "render/text.h"
+#include "program/frame_tick.h"
 
 int32_t startup_stage = 0;
-int32_t video_ready = 0;
 
 namespace {
 
@@ -44,7 +44,6 @@ constexpr DWORD SHUTDOWN_THREAD_WAIT_MS = 1000;
 
 HANDLE worker_thread = nullptr;
 std::thread::id main_thread_id;  // set once by start_program
-SDL_Surface* window_icon = nullptr;
 
 int accept_every_event(const SDL_Event*) { return 1; }
 
@@ -60,29 +59,6 @@ void write_run_counters() {
   std::fprintf(file, "ticks_served %d\nticks_lost %d\naudio_underruns %d\n", ticks_served.load(),
                ticks_lost.load(), audio_underruns.load());
   if (std::fclose(file) == 0) std::rename(partial.c_str(), path);
-}
-
-int window_width(int32_t video_flags) { return (video_flags & 1) ? 720 : 640; }
-
-void set_video_mode() {
-  if (video_ready) {
-    renderer_shutdown();
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    SDL_InitSubSystem(SDL_INIT_VIDEO);
-  }
-  if (window_icon) SDL_FreeSurface(window_icon);
-  window_icon = SDL_CreateRGBSurfaceFrom(const_cast<uint16_t*>(window_icon_pixels), 32, 32, 16, 64,
-                                         0x001F, 0x03E0, 0x7C00, 0);
-  SDL_WM_SetIcon(window_icon, nullptr);
-  SDL_WM_SetCaption("Strumdeck PC", "Strumdeck PC");
-  open_game_window();
-
-  SDL_ShowCursor(0);
-  renderer_init();
-  set_gamma(settings.gamma);
-  set_viewport(0, 0, window_width(settings.video_flags), 480);
-  clear_screen(0xFF000000);
-  video_ready = 1;
 }
 
 void draw_loading_screen() {
@@ -166,8 +142,7 @@ void shutdown_program() {
   reset_effect_voices();
   if (startup_stage > 7) set_periodic_timer(0, nullptr);
   if (startup_stage > 1) renderer_shutdown();
-  if (window_icon) SDL_FreeSurface(window_icon);
-  window_icon = nullptr;
+  release_window_icon();
 
   session.worker_alive = 0;
   wake_song_worker();

@@ -8,7 +8,6 @@
 // How far start-up came, read by shutdown_program: 1 SDL_Init, 2 video mode, 6 worker thread,
 // 7 disk streaming thread, 8 frame clock timer. Main thread only.
 extern int32_t startup_stage;
-extern int32_t video_ready;           // 1 once set_video_mode has succeeded; main thread only
 
 // Fills program_folder and songs_folder from argv[0].
 void set_program_folders(const char* argv0);
@@ -41,12 +40,6 @@ extern RequestedSong requested_song;
 // song.ini, "Unknown" without one) and selects it, so the play screen shows its title.
 void select_requested_song();
 
-// 720 for the wide modes (bit 0 of the video flags), else 640.
-int window_width(int32_t video_flags);
-
-// Opens or re-opens the window in settings.video_flags' mode at the window size in force
-// (program/window_size.h), falling back from full screen.
-void set_video_mode();
 // "Loading..." in white on black, drawn and flushed but not presented.
 void draw_loading_screen();
 // The loading screen as one whole frame: drawn, one event polled, presented.

@@ -19,6 +19,7 @@
 #include "online/online_game.h"
 #include "platform/os_threads.h"
 #include "tests/support/loopback_port.h"
+#include "program/frame_tick.h"
 
 namespace {
 

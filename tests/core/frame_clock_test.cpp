@@ -5,6 +5,7 @@
 #include "core/frame_clock.h"
 #include "core/play_sync.h"
 #include "tests/core/playing_clock.h"
+#include "program/frame_tick.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include "core/game_state.h"
 #include "program/startup.h"
 #include "tests/support/private_display.h"
+#include "frontend/window_size.h"
 
 namespace {
 

@@ -19,6 +19,7 @@
 #include "tests/gameplay/play_screen_scenes.h"
 #include "tests/render/backends/frame_image.h"
 #include "gameplay/play_reset.h"
+#include "frontend/window_size.h"
 
 namespace {
 

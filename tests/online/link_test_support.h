@@ -14,6 +14,7 @@
 #include "online/link_state.h"
 #include "online/online_game.h"
 #include "tests/support/loopback_port.h"
+#include "program/frame_tick.h"
 
 constexpr uint32_t LOOPBACK = 0x7F000001;
 

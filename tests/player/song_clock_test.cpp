@@ -17,6 +17,7 @@
 #include "tests/core/playing_clock.h"
 #include "tests/player/song_clock.h"
 #include "tests/support/temp_folder.h"
+#include "program/frame_tick.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "core/game_state.h"
 #include "program/startup.h"
-#include "program/window_size.h"
+#include "frontend/window_size.h"
 #include "frontend/video_options.h"
 #include "library/options_file.h"
 

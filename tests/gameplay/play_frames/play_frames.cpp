@@ -28,7 +28,7 @@
 #include "core/game_state.h"
 #include "core/play_sync.h"
 #include "program/startup.h"
-#include "program/window_size.h"
+#include "frontend/window_size.h"
 #include "frontend/main_menu.h"
 #include "frontend/modal_frame.h"
 #include "library/options_file.h"
@@ -39,6 +39,7 @@
 #include "tests/input/scripted_input_source.h"
 #include "tests/render/backends/frame_image.h"
 #include "tests/support/temp_folder.h"
+#include "frontend/event_polling.h"
 
 namespace {
 

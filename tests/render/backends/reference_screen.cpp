@@ -11,6 +11,7 @@
 #include "render/text.h"
 #include "tests/render/backends/frame_image.h"
 #include "tests/render/backends/reference_scene.h"
+#include "frontend/window_size.h"
 
 int main(int argc, char** argv) {
   const char* path = argc > 1 ? argv[1] : "reference.ppm";
