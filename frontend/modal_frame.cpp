@@ -3,12 +3,11 @@
 
 #include <SDL/SDL.h>
 
-#include "core/events.h"
+#include "frontend/event_polling.h"
 #include "input/controller_words.h"
 #include "library/scan_progress.h"
 #include "render/frame_script.h"
 #include "render/renderer.h"
-#include "frontend/event_polling.h"
 
 namespace {
 constexpr uint32_t FRAME_MS = 20;

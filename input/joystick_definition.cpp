@@ -6,14 +6,13 @@
 
 #include <algorithm>
 
-#include "core/events.h"
 #include "core/game_state.h"
+#include "frontend/event_polling.h"
 #include "frontend/modal_frame.h"
 #include "frontend/panel.h"
 #include "input/controller_words.h"
 #include "input/input_source.h"
 #include "render/text.h"
-#include "frontend/event_polling.h"
 
 namespace {
 

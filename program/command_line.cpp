@@ -11,11 +11,11 @@
 #include <string>
 
 #include "core/game_state.h"
-#include "program/replay_playback.h"
-#include "program/startup.h"
 #include "frontend/window_size.h"
 #include "library/options_file.h"
 #include "library/song_library.h"
+#include "program/replay_playback.h"
+#include "program/startup.h"
 
 RequestedSong requested_song;
 int32_t launch_window_size = -1;

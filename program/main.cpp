@@ -5,10 +5,10 @@
 #include <cstring>
 
 #include "core/game_state.h"
-#include "program/play_simulation.h"
-#include "program/startup.h"
 #include "input/controller_reading.h"
 #include "library/save_files.h"
+#include "program/play_simulation.h"
+#include "program/startup.h"
 
 int main(int argc, char** argv) {
   // Each status or load message is one line: line buffering puts it in the output file as it

@@ -4,22 +4,21 @@
 #include <SDL/SDL.h>
 
 #include "audio/mixer.h"
-#include "core/events.h"
 #include "core/frame_clock.h"
 #include "core/play_sync.h"
-#include "program/replay_playback.h"
-#include "program/replay_recording.h"
-#include "program/startup.h"
-#include "gameplay/play_screen.h"
+#include "frontend/event_polling.h"
+#include "frontend/online_status_dialog.h"
 #include "gameplay/frame_input_reading.h"
+#include "gameplay/play_screen.h"
 #include "gameplay/play_update.h"
 #include "gameplay/scoring.h"
 #include "library/options_file.h"
-#include "frontend/online_status_dialog.h"
 #include "online/game_state_exchange.h"
 #include "online/online_game.h"
+#include "program/replay_playback.h"
+#include "program/replay_recording.h"
+#include "program/startup.h"
 #include "render/frame_script.h"
-#include "frontend/event_polling.h"
 
 namespace {
 

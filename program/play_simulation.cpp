@@ -10,20 +10,20 @@
 #include <sstream>
 
 #include "chart/chart.h"
-#include "gameplay/sound_serving.h"
-#include "gameplay/song_end_rules.h"
 #include "chart/song_preparation.h"
-#include "gameplay/play_reset.h"
 #include "core/frame_clock.h"
-#include "program/replay_recording.h"
 #include "frontend/results_screen.h"
 #include "gameplay/judge.h"
+#include "gameplay/play_reset.h"
 #include "gameplay/play_screen.h"
 #include "gameplay/play_update.h"
 #include "gameplay/scoring.h"
+#include "gameplay/song_end_rules.h"
+#include "gameplay/sound_serving.h"
 #include "input/controller_reading.h"
 #include "library/replay_file.h"
 #include "library/song_library.h"
+#include "program/replay_recording.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "core/game_state.h"
+#include "library/replay_file.h"
 #include "program/replay_recording.h"
 #include "program/startup.h"
-#include "library/replay_file.h"
 
 namespace {
 

@@ -12,11 +12,11 @@
 
 #include "chart/song_preparation.h"
 #include "core/game_state.h"
-#include "program/replay_playback.h"
 #include "frontend/results_screen.h"
 #include "library/options_file.h"
 #include "library/replay_file.h"
 #include "library/song_library.h"
+#include "program/replay_playback.h"
 
 namespace {
 

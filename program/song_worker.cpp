@@ -23,8 +23,8 @@
 #include "core/events.h"
 #include "core/file_reading.h"
 #include "core/play_sync.h"
-#include "gameplay/play_reset.h"
 #include "gameplay/play_requests.h"
+#include "gameplay/play_reset.h"
 #include "gameplay/song_end_rules.h"
 #include "gameplay/sound_serving.h"
 

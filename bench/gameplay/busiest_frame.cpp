@@ -10,14 +10,14 @@
 #include "chart/chart.h"
 #include "chart/midi_reader.h"
 #include "core/game_state.h"
-#include "gameplay/judge.h"
-#include "gameplay/play_screen.h"
 #include "gameplay/frame_input_reading.h"
+#include "gameplay/judge.h"
+#include "gameplay/play_reset.h"
+#include "gameplay/play_screen.h"
 #include "gameplay/play_update.h"
 #include "input/controller_reading.h"
 #include "input/controller_words.h"
 #include "render/renderer.h"
-#include "gameplay/play_reset.h"
 
 namespace {
 

@@ -18,8 +18,8 @@
 #include "online/net_link.h"
 #include "online/online_game.h"
 #include "platform/os_threads.h"
-#include "tests/support/loopback_port.h"
 #include "program/frame_tick.h"
+#include "tests/support/loopback_port.h"
 
 namespace {
 

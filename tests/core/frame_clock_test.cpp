@@ -4,8 +4,8 @@
 #include "audio/mixer.h"
 #include "core/frame_clock.h"
 #include "core/play_sync.h"
-#include "tests/core/playing_clock.h"
 #include "program/frame_tick.h"
+#include "tests/core/playing_clock.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "core/game_state.h"
-#include "program/startup.h"
-#include "tests/support/private_display.h"
 #include "frontend/window_size.h"
+#include "render/renderer.h"
+#include "tests/support/private_display.h"
 
 namespace {
 

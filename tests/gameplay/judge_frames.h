@@ -8,13 +8,13 @@
 #include "core/game_state.h"
 #include "gameplay/frame_input_reading.h"
 #include "gameplay/judge.h"
+#include "gameplay/play_requests.h"
+#include "gameplay/play_reset.h"
 #include "gameplay/play_screen.h"
 #include "gameplay/play_update.h"
-#include "gameplay/play_requests.h"
 #include "input/controller_reading.h"
 #include "tests/input/scripted_input_source.h"
 #include "tests/support/default_settings.h"
-#include "gameplay/play_reset.h"
 
 // Button bits in the order of the key bindings (and of the pad bindings, which the fixture
 // maps to joystick buttons 0..8): frets, Pick (Pick Down), Esc (Pick Up), Up, Down (Start),

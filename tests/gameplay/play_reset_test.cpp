@@ -1,12 +1,12 @@
 // The reset before each song clears what the last song left and keeps what the chart reader set.
 #include <gtest/gtest.h>
 
-#include "core/game_state.h"
 #include "chart/chart.h"
+#include "core/game_state.h"
 #include "gameplay/neck_drawing.h"
 #include "gameplay/play_requests.h"
-#include "gameplay/play_screen.h"
 #include "gameplay/play_reset.h"
+#include "gameplay/play_screen.h"
 
 namespace {
 

@@ -9,17 +9,16 @@
 #include "chart/chart.h"
 #include "chart/midi_reader.h"
 #include "core/game_state.h"
-#include "program/startup.h"
-#include "gameplay/play_requests.h"
-#include "gameplay/play_screen.h"
+#include "frontend/window_size.h"
 #include "gameplay/frame_input_reading.h"
+#include "gameplay/play_requests.h"
+#include "gameplay/play_reset.h"
+#include "gameplay/play_screen.h"
 #include "gameplay/play_update.h"
 #include "render/images.h"
 #include "render/text.h"
 #include "tests/gameplay/play_screen_scenes.h"
 #include "tests/render/backends/frame_image.h"
-#include "gameplay/play_reset.h"
-#include "frontend/window_size.h"
 
 namespace {
 

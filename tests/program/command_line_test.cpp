@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "core/game_state.h"
+#include "library/replay_file.h"
 #include "program/replay_playback.h"
 #include "program/startup.h"
-#include "library/replay_file.h"
 #include "tests/support/temp_folder.h"
 
 namespace {

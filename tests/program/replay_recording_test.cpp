@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <vector>
 
+#include "library/replay_file.h"
 #include "program/replay_playback.h"
 #include "program/replay_recording.h"
-#include "library/replay_file.h"
 #include "tests/support/temp_folder.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "program/play_simulation.h"
 #include "frontend/results_screen.h"
+#include "program/play_simulation.h"
 #include "tests/player/chart_model.h"
 #include "tests/player/midi_notes.h"
 #include "tests/player/note_plan.h"

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "core/game_state.h"
-#include "program/startup.h"
-#include "frontend/window_size.h"
 #include "frontend/video_options.h"
+#include "frontend/window_size.h"
 #include "library/options_file.h"
+#include "program/startup.h"
 
 namespace {
 

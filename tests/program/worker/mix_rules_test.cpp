@@ -7,14 +7,14 @@
 #include <vector>
 
 #include "audio/mixer.h"
+#include "audio/song_tracks.h"
+#include "audio/track_mix.h"
 #include "audio/track_stream.h"
 #include "chart/chart.h"
 #include "chart/midi_reader.h"
-#include "audio/song_tracks.h"
-#include "audio/track_mix.h"
-#include "gameplay/sound_serving.h"
 #include "chart/song_preparation.h"
 #include "gameplay/play_requests.h"
+#include "gameplay/sound_serving.h"
 #include "input/controller_words.h"
 #include "tests/chart/midi_writer.h"
 #include "tests/support/temp_folder.h"

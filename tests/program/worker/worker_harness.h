@@ -15,15 +15,15 @@
 #include <vector>
 
 #include "audio/mixer.h"
-#include "audio/track_stream.h"
 #include "audio/song_tracks.h"
 #include "audio/track_mix.h"
+#include "audio/track_stream.h"
 #include "chart/song_preparation.h"
-#include "program/song_worker.h"
 #include "core/game_state.h"
 #include "core/play_sync.h"
 #include "gameplay/play_requests.h"
 #include "platform/os_threads.h"
+#include "program/song_worker.h"
 #include "tests/support/temp_folder.h"
 
 constexpr int32_t DEVICE_BUFFER = 8192;     // values per device buffer at 44100 Hz, "Slow"

@@ -7,11 +7,11 @@
 #include <cstring>
 
 #include "core/game_state.h"
+#include "frontend/window_size.h"
 #include "program/startup.h"
 #include "render/text.h"
 #include "tests/render/backends/frame_image.h"
 #include "tests/render/backends/reference_scene.h"
-#include "frontend/window_size.h"
 
 int main(int argc, char** argv) {
   const char* path = argc > 1 ? argv[1] : "reference.ppm";
