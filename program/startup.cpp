@@ -1,4 +1,4 @@
-// Start-up in creation order, the video mode, the "Loading..." screen and shutdown in reverse.
+// Start-up in creation order, the "Loading..." screen and shutdown in reverse.
 #include "program/startup.h"
 
 #include <SDL/SDL.h>

@@ -1,4 +1,4 @@
-// Program start-up, video mode, the "Loading..." screen, shutdown and the outer loop.
+// Program start-up, the "Loading..." screen, shutdown and the outer loop.
 #pragma once
 #include <cstdint>
 
