@@ -50,10 +50,10 @@ endfunction()
 
 # strumdeck_program(name backend): one of the two programs, the shared game plus one backend.
 function(strumdeck_program name backend)
-  if(NOT TARGET ${backend} OR NOT TARGET sd_core)
+  if(NOT TARGET ${backend} OR NOT TARGET sd_program)
     return()
   endif()
-  add_executable(${name} ${PROJECT_SOURCE_DIR}/core/main.cpp)
+  add_executable(${name} ${PROJECT_SOURCE_DIR}/program/main.cpp)
   target_link_libraries(${name} PRIVATE sd_options ${STRUMDECK_START_UP}
     "$<LINK_GROUP:RESCAN,${STRUMDECK_GAME_LIBS};${backend}>"
     PkgConfig::SDL PkgConfig::TREMOR Threads::Threads)

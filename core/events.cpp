@@ -1,16 +1,12 @@
-// Event polling on the main thread, the quit path shared by the window close and signals, and
-// the window's changes of size.
+// The event record, the quit and resize requests that events leave, and the end of the program.
 #include "core/events.h"
-
-#include "core/play_sync.h"
-#include "core/window_size.h"
-#include "library/save_files.h"
 
 #include <SDL/SDL.h>
 #include <csignal>
 #include <cstdlib>
 
 std::atomic<int32_t> quit_requested{0};
+SharedWord window_resize_request{0};
 
 namespace {
 SDL_Event last_event;  // main thread only
@@ -32,13 +28,11 @@ void install_quit_signals() {
 #endif
 }
 
-namespace {
-void poll_into_record() {
+void poll_into_event_record() {
   if (!SDL_PollEvent(&last_event)) return;
   if (last_event.type == SDL_QUIT) quit_requested.store(1);
   note_window_event(last_event);
 }
-}  // namespace
 
 void note_window_event(const SDL_Event& event) {
   if (event.type != SDL_VIDEORESIZE || event.resize.w < 1 || event.resize.h < 1 ||
@@ -49,25 +43,6 @@ void note_window_event(const SDL_Event& event) {
                                                    static_cast<uint32_t>(event.resize.h)));
 }
 
-void poll_one_event() {
-  poll_into_record();
-  if (quit_requested.load()) save_and_quit();
-  follow_window_changes(false);
-}
-
 const SDL_Event& shared_event_record() { return last_event; }
 
-void poll_one_event_locked() {
-  WaitForSingleObject(event_lock, INFINITE);
-  poll_into_record();
-  ReleaseSemaphore(event_lock, 1);
-  if (quit_requested.load()) save_and_quit();
-  follow_window_changes(true);
-}
-
 void quit_program() { std::exit(0); }
-
-void save_and_quit() {
-  save_all();
-  quit_program();
-}

@@ -1,4 +1,4 @@
-// The 20 ms frame clock, the song clock that follows the audio, and the play loop.
+// The 20 ms frame clock's words and the song clock that follows the audio.
 #pragma once
 #include <cstdint>
 
@@ -16,10 +16,6 @@ extern int32_t online_start_phase;    // main thread: 0 none, 1 handshake due, 2
 // Ticks of a running, unpaused song, counted for the speed measurements; timer thread.
 extern SharedWord ticks_served;  // released a play frame to a waiting main thread
 extern SharedWord ticks_lost;    // found a frame still being drawn, or the last tick not yet taken
-
-// The 20 ms timer callback (timer thread, platform/os_timer.h): paces the main thread and
-// advances the song clock.
-uint32_t frame_clock_tick(uint32_t interval);
 
 // A chart position: whole rows and sixteenths of a row at the strike line.
 struct ChartPosition {
@@ -50,10 +46,3 @@ struct PlayTiming {
 // Judging at song time less the audio offset and the chart delay; drawing at that plus the
 // video offset. With every offset 0, chart_position(time_ms) and a lead of 0.
 PlayTiming play_timing(int64_t time_ms, int32_t speed_quarters, const TimingOffsets& offsets);
-
-// Computes the local players' chart positions and draws one play frame (main thread).
-void play_frame();
-
-// The main thread's loop while a song is requested or playing; returns once the worker has
-// stopped the song.
-void run_play_loop();

@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "input/key_symbols.h"
+
 // A word shared between threads. Each field's comment names the thread that writes it.
 using SharedWord = std::atomic<int32_t>;
 static_assert(sizeof(SharedWord) == 4 && SharedWord::is_always_lock_free);
@@ -30,9 +32,10 @@ struct Settings {
   int32_t video_flags = 0;               // bit 0 wide (720 x 480), bit 1 full screen
   int32_t input_device[PLAYER_COUNT] = {INPUT_KEYBOARD, INPUT_KEYBOARD};
   int32_t left_handed[PLAYER_COUNT] = {0, 0};
+  // Keys #1 to #5, Pick, Esc, Up, Down, Overdriver.
   int32_t key_bindings[PLAYER_COUNT][KEY_BINDING_COUNT] = {
-      {282, 283, 284, 285, 286, 13, 27, 273, 274, 8},
-      {282, 283, 284, 285, 286, 13, 27, 273, 274, 8}};
+      {SYM_F1, SYM_F2, SYM_F3, SYM_F4, SYM_F5, SYM_RETURN, SYM_ESCAPE, SYM_UP, SYM_DOWN, SYM_BACKSPACE},
+      {SYM_F1, SYM_F2, SYM_F3, SYM_F4, SYM_F5, SYM_RETURN, SYM_ESCAPE, SYM_UP, SYM_DOWN, SYM_BACKSPACE}};
   int32_t pad_button_bindings[PLAYER_COUNT][PAD_BUTTON_BINDING_COUNT] = {
       {-1, -1, -1, -1, -1, -1, -1, -1, -1}, {-1, -1, -1, -1, -1, -1, -1, -1, -1}};
   int32_t pad_axis_bindings[PLAYER_COUNT][PAD_AXIS_BINDING_COUNT] = {{-1, -1, -1}, {-1, -1, -1}};
@@ -125,5 +128,6 @@ extern LaunchOptions launch;
 extern Session session;
 extern PlayerState players[PLAYER_COUNT];
 
-// Clears the per-song fields of both players and of the session before a song (worker thread).
-void reset_play_state();
+// session.song_running: set by the worker when the device takes the first chunk, cleared by
+// whichever thread ends or abandons the song.
+void set_song_running(int32_t value);

@@ -10,6 +10,7 @@
 #include "frontend/panel.h"
 #include "input/controller_reading.h"
 #include "input/input_source.h"
+#include "input/key_symbols.h"
 #include "library/options_file.h"
 #include "render/renderer.h"
 #include "render/text.h"
@@ -17,8 +18,6 @@
 namespace {
 
 constexpr int32_t FRAME_WAIT_MS = 20;  // from a frame's drawing to its presenting
-constexpr int32_t SYM_RIGHT = 275;
-constexpr int32_t SYM_LEFT = 276;
 
 // The still neck and its strike line, which flashes in the video phase.
 constexpr Colour32 NECK_COLOUR = 0xFF202830;

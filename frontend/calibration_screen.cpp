@@ -7,9 +7,9 @@
 
 #include "audio/audio_device.h"
 #include "audio/mixer.h"
-#include "core/events.h"
 #include "core/game_state.h"
 #include "frontend/calibration.h"
+#include "frontend/event_polling.h"
 #include "library/options_file.h"
 #include "render/renderer.h"
 

@@ -3,8 +3,8 @@
 
 #include <SDL/SDL.h>
 
-#include "core/events.h"
 #include "core/game_state.h"
+#include "frontend/event_polling.h"
 #include "frontend/modal_frame.h"
 #include "frontend/panel.h"
 #include "library/save_files.h"

@@ -3,7 +3,7 @@
 
 #include <SDL/SDL.h>
 
-#include "core/events.h"
+#include "frontend/event_polling.h"
 #include "input/controller_words.h"
 #include "library/scan_progress.h"
 #include "render/frame_script.h"

@@ -7,7 +7,7 @@
 #pragma once
 #include <cstdint>
 
-#include "core/events.h"
+#include "frontend/event_polling.h"
 #include "input/controller_reading.h"
 
 // The convention's key and pad tests: confirm reads keyboard F1/Return and pad fret 1 alike.

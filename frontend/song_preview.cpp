@@ -9,10 +9,11 @@
 #include <cstring>
 
 #include "audio/audio_device.h"
+#include "audio/band_sources.h"
 #include "audio/mixer.h"
+#include "audio/song_tracks.h"
 #include "audio/stream_callbacks.h"
-#include "chart/band_sources.h"
-#include "chart/song_worker.h"
+#include "audio/track_mix.h"
 #include "core/file_reading.h"
 
 namespace {

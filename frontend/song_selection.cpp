@@ -1,7 +1,8 @@
 // The song selection screen's loop, from a new visit to a loaded chart or back to the menus.
 #include "frontend/song_selection.h"
 
-#include "chart/song_worker.h"
+#include "audio/song_tracks.h"
+#include "chart/song_preparation.h"
 #include "frontend/notice.h"
 #include "frontend/song_preview.h"
 #include "online/online_game.h"

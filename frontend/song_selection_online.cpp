@@ -5,7 +5,7 @@
 
 #include "chart/chart.h"
 #include "chart/midi_reader.h"
-#include "chart/song_worker.h"
+#include "chart/song_preparation.h"
 #include "frontend/modal_frame.h"
 #include "frontend/online_status_dialog.h"
 #include "frontend/panel.h"

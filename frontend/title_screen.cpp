@@ -2,7 +2,7 @@
 #include "frontend/title_screen.h"
 
 #include "assets/builtin_assets.h"
-#include "audio/mixer.h"
+#include "audio/sound_cues.h"
 #include "frontend/modal_frame.h"
 #include "frontend/panel.h"
 #include "render/images.h"
@@ -19,8 +19,6 @@ constexpr Colour32 PICTURE_RGB = 0x808080;
 constexpr Colour32 TEXT_RGB = 0xF0F0F0;
 constexpr Colour32 TEXT_BACKGROUND_RGB = 0xF00000;
 constexpr Colour32 RING_RGB = 0x0000A0;
-constexpr int EFFECT_STRUM = 5;
-constexpr int EFFECT_CROWD = 6;
 
 Colour32 with_alpha(int alpha, Colour32 rgb) {
   if (alpha > 255) alpha = 255;
@@ -60,8 +58,8 @@ void draw_title_lines(int shift, Colour32 colour, Colour32 background) {
 }
 
 void play_title_effects(int32_t i) {
-  if (i == 30 || i == 90 || i == 150) play_effect(EFFECT_STRUM, 8000, 0, 32767, 32767, 0);
-  if (i == 175 || i == 200 || i == 225) play_effect(EFFECT_CROWD, 22050, 0, 32767, 32767, 1);
+  if (i == 30 || i == 90 || i == 150) play_cue(CUE_TITLE_STRUM, 100);
+  if (i == 175 || i == 200 || i == 225) play_cue(CUE_TITLE_CROWD, 100);
 }
 
 }  // namespace

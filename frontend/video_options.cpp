@@ -3,10 +3,9 @@
 #include "frontend/video_options.h"
 
 #include "core/game_state.h"
-#include "core/startup.h"
-#include "core/window_size.h"
 #include "frontend/modal_frame.h"
 #include "frontend/panel.h"
+#include "frontend/window_size.h"
 #include "input/controller_words.h"
 #include "library/options_file.h"
 #include "render/images.h"

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "input/input_source.h"
+#include "input/key_symbols.h"
 
 namespace {
 
@@ -22,17 +23,6 @@ constexpr int32_t PICK_UP_AXIS = 1;
 constexpr int32_t WHAMMY_AXIS = 2;
 
 constexpr int32_t OVERDRIVER_ENTRY = 9;
-
-// SDL 1.2 key symbols of the fixed menu keys.
-constexpr int32_t SYM_TAB = 9;
-constexpr int32_t SYM_RETURN = 13;
-constexpr int32_t SYM_ESCAPE = 27;
-constexpr int32_t SYM_KP_ENTER = 271;
-constexpr int32_t SYM_UP = 273;
-constexpr int32_t SYM_DOWN = 274;
-constexpr int32_t SYM_F1 = 282;
-constexpr int32_t SYM_F2 = 283;
-constexpr int32_t SYM_F3 = 284;
 
 struct MenuKey {
   int32_t symbol;

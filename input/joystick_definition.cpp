@@ -6,8 +6,8 @@
 
 #include <algorithm>
 
-#include "core/events.h"
 #include "core/game_state.h"
+#include "frontend/event_polling.h"
 #include "frontend/modal_frame.h"
 #include "frontend/panel.h"
 #include "input/controller_words.h"

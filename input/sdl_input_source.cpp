@@ -9,6 +9,7 @@
 
 #include "core/events.h"
 #include "core/game_state.h"
+#include "frontend/event_polling.h"
 
 int32_t joystick_count = 0;
 

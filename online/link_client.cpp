@@ -2,7 +2,7 @@
 // acting on each reply.
 #include <cstring>
 
-#include "chart/song_worker.h"
+#include "audio/song_tracks.h"
 #include "library/song_library.h"
 #include "online/link_state.h"
 

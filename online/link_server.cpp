@@ -1,7 +1,7 @@
 // The server's network thread: listens, accepts one client and answers each of its requests.
 #include <cstring>
 
-#include "chart/song_worker.h"
+#include "audio/song_tracks.h"
 #include "online/link_state.h"
 
 namespace {

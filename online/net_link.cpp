@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "chart/song_worker.h"
+#include "audio/song_tracks.h"
 #include "online/link_state.h"
 
 namespace {

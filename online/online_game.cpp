@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "chart/song_worker.h"
+#include "audio/song_tracks.h"
 #include "online/link_state.h"
 
 namespace {

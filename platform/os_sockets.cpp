@@ -45,8 +45,6 @@ int WSACleanup() {
   return -1;
 }
 
-int32_t winsock_startups() { return startups.load(); }
-
 SOCKET tcp_socket() {
   SOCKET s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
   return s < 0 ? INVALID_SOCKET : s;

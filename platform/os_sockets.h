@@ -10,6 +10,9 @@ constexpr uint16_t WINSOCK_VERSION_1_1 = 0x0101;
 // SOCKET, INVALID_SOCKET, WSACleanup and closesocket are Winsock's own. A socket handle fits
 // 32 bits (the system keeps handles so for 32-bit processes), so a SharedWord may hold one.
 #include <winsock.h>
+// winuser.h's SendInput constant would stand for the game's INPUT_KEYBOARD (core/game_state.h)
+// in every file that includes the system headers before using it.
+#undef INPUT_KEYBOARD
 
 // WSAStartup for the given version, its description left unread. 0 on success.
 int WSAStartup(uint16_t version);
@@ -21,8 +24,6 @@ constexpr SOCKET INVALID_SOCKET = -1;
 // clean-up without a start-up fails as it does there. 0 on success.
 int WSAStartup(uint16_t version);
 int WSACleanup();
-// Start-ups not yet cleaned up.
-int32_t winsock_startups();
 #endif
 
 // A new TCP socket (AF_INET, stream), or INVALID_SOCKET.

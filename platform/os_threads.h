@@ -8,6 +8,9 @@
 // Windows: the real kernel objects, calls and priority classes from the system headers; only
 // the shorter forms the game calls are added (platform/win32/os_threads.cpp).
 #include <windows.h>
+// winuser.h's SendInput constant would stand for the game's INPUT_KEYBOARD (core/game_state.h)
+// in every file that includes the system headers before using it.
+#undef INPUT_KEYBOARD
 
 using ThreadStart = DWORD (*)(void* arg);
 

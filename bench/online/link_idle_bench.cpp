@@ -18,6 +18,7 @@
 #include "online/net_link.h"
 #include "online/online_game.h"
 #include "platform/os_threads.h"
+#include "program/frame_tick.h"
 #include "tests/support/loopback_port.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "bench/fixture_charts.h"
-#include "core/play_simulation.h"
+#include "program/play_simulation.h"
 #include "tests/player/chart_model.h"
 #include "tests/player/midi_notes.h"
 #include "tests/player/note_plan.h"

@@ -15,12 +15,14 @@
 #include <vector>
 
 #include "audio/mixer.h"
+#include "audio/song_tracks.h"
 #include "audio/track_stream.h"
-#include "chart/song_worker.h"
+#include "chart/song_preparation.h"
 #include "core/game_state.h"
 #include "core/play_sync.h"
 #include "gameplay/play_requests.h"
 #include "platform/os_threads.h"
+#include "program/song_worker.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include "audio/mixer.h"
 #include "core/frame_clock.h"
 #include "core/play_sync.h"
+#include "program/frame_tick.h"
 #include "tests/core/playing_clock.h"
 
 namespace {

@@ -10,15 +10,15 @@
 #include <vector>
 
 #include "chart/midi_reader.h"
-#include "chart/song_worker.h"
+#include "chart/song_preparation.h"
 #include "frontend/fixed_songs.h"
 #include "frontend/notice.h"
 #include "frontend/song_preview.h"
 #include "frontend/song_selection.h"
 #include "input/keyboard_definition.h"
 #include "library/save_files.h"
-#include "online/link_state.h"
 #include "library/song_library.h"
+#include "online/link_state.h"
 #include "tests/chart/midi_writer.h"
 #include "tests/support/recorded_screen.h"
 #include "tests/support/screen_steps.h"

@@ -22,10 +22,10 @@
 
 #include "library/save_files.h"
 #include "tests/chart/midi_writer.h"
-#include "tests/chart/worker/worker_harness.h"
 #include "tests/player/key_pacing.h"
 #include "tests/player/screen_reading.h"
 #include "tests/player/song_clock.h"
+#include "tests/program/worker/worker_harness.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/x_session.h"
 // The key names only (macros); the X connection is the support file's.

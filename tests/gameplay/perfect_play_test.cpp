@@ -12,17 +12,17 @@
 #include <vector>
 
 #include "chart/chart.h"
-#include "chart/song_worker.h"
+#include "chart/song_preparation.h"
 #include "core/game_state.h"
-#include "core/play_simulation.h"
-#include "core/replay_playback.h"
-#include "core/startup.h"
 #include "gameplay/scoring.h"
 #include "library/replay_file.h"
+#include "program/play_simulation.h"
+#include "program/replay_playback.h"
+#include "program/startup.h"
 #include "tests/chart/midi_writer.h"
-#include "tests/chart/worker/worker_harness.h"
 #include "tests/gameplay/play_frames/autoplay.h"
 #include "tests/input/scripted_input_source.h"
+#include "tests/program/worker/worker_harness.h"
 #include "tests/support/temp_folder.h"
 
 namespace {

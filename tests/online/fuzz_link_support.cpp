@@ -1,6 +1,6 @@
 // The link fuzzers' stand-ins for the parts of the game they leave out: the song worker's busy
 // word and the pacing sleeps, which would hold each input for up to half a second.
-#include "chart/song_worker.h"
+#include "audio/song_tracks.h"
 #include "platform/os_threads.h"
 
 SharedWord loading_busy{0};

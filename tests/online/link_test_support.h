@@ -13,6 +13,7 @@
 #include "library/song_library.h"
 #include "online/link_state.h"
 #include "online/online_game.h"
+#include "program/frame_tick.h"
 #include "tests/support/loopback_port.h"
 
 constexpr uint32_t LOOPBACK = 0x7F000001;

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "core/play_simulation.h"
+#include "program/play_simulation.h"
 #include "tests/player/chart_model.h"
 #include "tests/player/score_rules.h"
 

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/play_simulation.h"
+#include "program/play_simulation.h"
 #include "library/replay_file.h"
 #include "tests/player/band_split_songs.h"
 #include "tests/player/made_over_fixture.h"

@@ -14,6 +14,7 @@
 #include "audio/mixer.h"
 #include "core/frame_clock.h"
 #include "core/play_sync.h"
+#include "program/frame_tick.h"
 #include "tests/core/playing_clock.h"
 #include "tests/player/song_clock.h"
 #include "tests/support/temp_folder.h"

@@ -16,9 +16,9 @@
 #include <thread>
 
 #include "core/game_state.h"
-#include "core/startup.h"
 #include "library/save_files.h"
 #include "library/song_library.h"
+#include "program/startup.h"
 #include "tests/support/game_window.h"
 #include "tests/support/private_display.h"
 #include "tests/support/temp_folder.h"

@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "tests/chart/midi_writer.h"
-#include "tests/chart/worker/worker_harness.h"
+#include "tests/program/worker/worker_harness.h"
 #include "tests/support/temp_folder.h"
 
 namespace {

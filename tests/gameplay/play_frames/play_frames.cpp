@@ -22,18 +22,18 @@
 #include <filesystem>
 #include <string>
 
-#include "chart/song_worker.h"
-#include "core/events.h"
+#include "chart/song_preparation.h"
 #include "core/frame_clock.h"
 #include "core/game_state.h"
 #include "core/play_sync.h"
-#include "core/startup.h"
-#include "core/window_size.h"
+#include "frontend/event_polling.h"
 #include "frontend/main_menu.h"
 #include "frontend/modal_frame.h"
-#include "library/options_file.h"
+#include "frontend/window_size.h"
 #include "gameplay/neck_drawing.h"
+#include "library/options_file.h"
 #include "platform/os_threads.h"
+#include "program/startup.h"
 #include "tests/gameplay/play_frames/autoplay.h"
 #include "tests/gameplay/play_frames/demo_song.h"
 #include "tests/input/scripted_input_source.h"

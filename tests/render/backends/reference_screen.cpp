@@ -7,7 +7,8 @@
 #include <cstring>
 
 #include "core/game_state.h"
-#include "core/startup.h"
+#include "frontend/window_size.h"
+#include "program/startup.h"
 #include "render/text.h"
 #include "tests/render/backends/frame_image.h"
 #include "tests/render/backends/reference_scene.h"

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "tests/chart/midi_writer.h"
-#include "tests/chart/worker/worker_harness.h"
+#include "tests/program/worker/worker_harness.h"
 #include "tests/render/backends/frame_image.h"
 #include "tests/support/key_symbols.h"
 #include "tests/support/temp_folder.h"
