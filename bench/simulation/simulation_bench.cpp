@@ -21,7 +21,7 @@ KeyPlan perfect_plan(const std::filesystem::path& notes) {
   PhraseSeed seed;
   const MidiNotes midi = read_midi_notes(notes.string(), 0x3);
   const PartRows rows = lay_out_part(midi, EXPERT, 0x3);
-  const Plan part = plan_part(build_part(rows, rows.last_row, seed), WORD_BITS, Playing{}, 1.0, 0);
+  const Plan part = plan_part(build_part(rows, rows.last_row, seed), WORD_BITS, Playing{}, 1.0, 0, PlanClock::VIRTUAL);
   uint32_t held = 0;
   for (const KeyAction& a : part.actions) {
     held = a.down ? held | (1u << a.keysym) : held & ~(1u << a.keysym);

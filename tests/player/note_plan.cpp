@@ -13,14 +13,18 @@ constexpr double PASSED_MS = 4 * ROW_MS + 20;  // a row with an unhit head is mi
 struct Strum {
   int32_t row;
   uint32_t frets;
-  bool pick;          // false on a row of hold heads: fretting alone plays them
-  double at;          // audio ms
-  double release_at;  // audio ms: the last sustain has left the window
+  bool pick;              // false on a row of hold heads: fretting alone plays them
+  int32_t sustain_rows;   // rows of sustain the frets carry
+  int32_t last_body;      // the last sustain body row of the frets, or -1
+  bool alone = false;     // struck at ALONE_STRIKE_MS
+  double at = 0;          // audio ms
+  double release_at = 0;  // audio ms: the last sustain has left the window
 };
 
 class Planner {
  public:
-  Planner(const PlayerKeys& keys, double speed, int player) : keys_(keys), speed_(speed), player_(player) {}
+  Planner(const PlayerKeys& keys, double speed, int player, PlanClock clock)
+      : keys_(keys), speed_(speed), player_(player), clock_(clock) {}
 
   double audio(double chart_ms) const { return chart_ms / speed_; }
 
@@ -28,30 +32,36 @@ class Planner {
   std::vector<Strum> choose(const PartChart& chart, const Playing& playing, std::vector<Judged>& judged) const {
     std::vector<Strum> strums;
     int note = 0;
-    for (const HeadRow& h : chart.heads) {
-      uint32_t play = 0;
-      int32_t sustain_rows = 0;
-      int32_t last_body = -1;
+    for (size_t i = 0; i < chart.heads.size(); ++i) {
+      const HeadRow& h = chart.heads[i];
+      Strum s{h.row, 0, h.strum, 0, -1};
       for (int f = 0; f < FRETS; ++f) {
         if (!((h.frets >> f) & 1)) continue;
         ++note;
         const bool skipped = playing.style == Style::NOTHING ||
                              (playing.style == Style::MISS_EVERY && note % playing.every == 0);
         if (skipped) continue;
-        play |= 1u << f;
+        s.frets |= 1u << f;
         if (h.sustain_end[f] >= 0) {
-          sustain_rows += h.sustain_end[f] - h.row + 1;
-          last_body = std::max(last_body, h.sustain_end[f]);
+          s.sustain_rows += h.sustain_end[f] - h.row + 1;
+          s.last_body = std::max(s.last_body, h.sustain_end[f]);
         }
       }
-      if (play != h.frets) judged.push_back({static_cast<double>(h.row) * ROW_MS + PASSED_MS, 0, true, 0});
-      if (!play) continue;
-      const double strike = static_cast<double>(h.row) * ROW_MS + STRIKE_MS;
-      judged.push_back({strike, std::popcount(play), false, sustain_rows});
-      const double at = audio(strike);
-      const double release = last_body >= 0 ? audio(static_cast<double>(last_body) * ROW_MS + SUSTAIN_TAIL_MS)
-                                            : at + NOTE_RELEASE_MS;
-      strums.push_back({h.row, play, h.strum, at, release});
+      if (s.frets != h.frets) judged.push_back({static_cast<double>(h.row) * ROW_MS + PASSED_MS, 0, true, 0});
+      if (!s.frets) continue;
+      const HeadRow* next = i + 1 < chart.heads.size() ? &chart.heads[i + 1] : nullptr;
+      s.alone = clock_ == PlanClock::VIRTUAL && next && next->row == h.row + 1 && (next->frets & s.frets) != 0;
+      strums.push_back(s);
+    }
+    // A head in the row right before one struck alone would strike at its moment: it goes alone too.
+    for (size_t i = strums.size(); i-- > 1;)
+      if (strums[i].alone && strums[i - 1].row + 1 == strums[i].row) strums[i - 1].alone = true;
+    for (Strum& s : strums) {
+      const double strike = static_cast<double>(s.row) * ROW_MS + (s.alone ? ALONE_STRIKE_MS : STRIKE_MS);
+      judged.push_back({strike, std::popcount(s.frets), false, s.sustain_rows});
+      s.at = audio(strike);
+      s.release_at = s.last_body >= 0 ? audio(static_cast<double>(s.last_body) * ROW_MS + SUSTAIN_TAIL_MS)
+                                      : s.at + NOTE_RELEASE_MS;
     }
     return strums;
   }
@@ -109,14 +119,16 @@ class Planner {
   PlayerKeys keys_;
   double speed_;
   int player_;
+  PlanClock clock_;
   uint32_t held_ = 0;
   std::vector<KeyAction> actions_;
 };
 
 }  // namespace
 
-Plan plan_part(const PartChart& chart, const PlayerKeys& keys, const Playing& playing, double speed, int player) {
-  return Planner(keys, speed, player).play(chart, playing);
+Plan plan_part(const PartChart& chart, const PlayerKeys& keys, const Playing& playing, double speed, int player,
+               PlanClock clock) {
+  return Planner(keys, speed, player, clock).play(chart, playing);
 }
 
 std::vector<KeyAction> merge_actions(const Plan& a, const Plan& b) {

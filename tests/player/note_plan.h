@@ -15,6 +15,15 @@
 // Struck at 270 ms, a key lands 230 to 270 ms into its row: 107 ms (five lost ticks) to spare
 // early, 80 ms late.
 constexpr double STRIKE_MS = 270;
+// On the virtual clock a key is read by the first 20 ms frame at or after it and judged on the
+// position of the frame before, rounded down to 23.2 ms: it lands 0 to 43 ms before its time.
+// Struck at STRIKE_MS, a key lands 227 to 270 ms into its row, where up to 250 ms both slots of
+// the window are in use: a strum takes its head and a head of the same fret in the next row
+// (one head per slot), and that row's own strum then finds none (a bad strum, the streak
+// broken). Such a head is struck while its row is K-1, the window's last: at 170 ms it lands
+// 127 to 170 ms in, 27 ms to spare early (before 100 its row is K) and 30 ms late (from 200 the
+// next row is in the window).
+constexpr double ALONE_STRIKE_MS = 170;
 constexpr double FRET_LEAD_MS = 30;   // frets go down this long before the strum
 constexpr double PICK_HOLD_MS = 50;   // the strum key is held for more than two 20 ms frames
 constexpr double NOTE_RELEASE_MS = 120;     // a head without sustain lets its frets go after this
@@ -55,8 +64,15 @@ struct Plan {
   std::vector<Judged> judged;      // in time order
 };
 
+// The clock the plan's keys are timed for: the game in real time, every head struck at
+// STRIKE_MS; or the virtual clock, where a head whose next row holds a head on one of its frets is
+// struck at ALONE_STRIKE_MS, and so are the heads of the rows right before it, which would
+// otherwise strike at the same moment.
+enum class PlanClock { REAL_TIME, VIRTUAL };
+
 // speed: 1 normally, 0.75 in Training (song time = chart time / speed).
-Plan plan_part(const PartChart& chart, const PlayerKeys& keys, const Playing& playing, double speed, int player);
+Plan plan_part(const PartChart& chart, const PlayerKeys& keys, const Playing& playing, double speed, int player,
+               PlanClock clock = PlanClock::REAL_TIME);
 
 // Both players' actions in one time order.
 std::vector<KeyAction> merge_actions(const Plan& a, const Plan& b);

@@ -37,9 +37,6 @@ constexpr int SOUND_OPTIONS_ITEM = 5, INPUT_OPTIONS_ITEM = 4, EXIT_ROW = 6;
 // "Audio Loop: Fast" or "Slow": its first letter, in the row 40 pixels a row below the volume's.
 constexpr int AUDIO_LOOP_ROW = 4, AUDIO_LOOP_X = PCM_DIGITS_X, AUDIO_LOOP_Y = PCM_DIGITS_Y + 40 * AUDIO_LOOP_ROW;
 constexpr double END_LOOK_MS = 700;  // after the last head row: its miss or hit is judged
-constexpr int METER_LOOK_EVERY_MS = 300;
-constexpr double QUIET_BEFORE_LOOK_MS = 150;  // no capture when a key is due this soon
-constexpr double JUST_GROWN_MS = 5;           // a capture only this soon after the audio file grew
 // The audio file is looked at this often, so that its growth, and with it the song position,
 // is timed to within 2 ms.
 constexpr int POLL_MS = 2;
@@ -168,7 +165,7 @@ bool Lane::launch() {
 }
 
 bool Lane::start_game(const std::vector<std::string>& options) {
-  const AudioDevice device = device_for(setup_.training_device, setup_.slow_audio);
+  const AudioDevice device = device_for(false, setup_.slow_audio);
   // The disk driver writes a buffer per delay: one buffer's length in whole ms keeps it near
   // real time (a little fast), so the song clock's 20 ms ticks never run ahead of the audio.
   const int delay_ms = device.buffer_frames * 1000 / device.rate;
@@ -216,8 +213,8 @@ bool Lane::restart_with_effects_silent() {
   return ready_;
 }
 
-SongClock Lane::song_clock(bool training) const {
-  const AudioDevice device = device_for(training, setup_.slow_audio);
+SongClock Lane::song_clock() const {
+  const AudioDevice device = device_for(false, setup_.slow_audio);
   if (setup_.sound_server) return SongClock(work_.file("monitor.raw"), device, MusicFollowing{});
   if (setup_.slow_audio) return SongClock(work_.file("audio.raw"), device, MusicFollowing{.recording_goes_on = false});
   return SongClock(work_.file("audio.raw"), device);
@@ -322,7 +319,7 @@ bool Lane::route_to_song(const RunSpec& run, SongClock& clock) {
   shot(last_, "difficulty_chosen");
   clock.restart();
   for (int attempt = 0; attempt < 2; ++attempt) {
-    x_.tap(run.training ? XK_Tab : XK_Return);
+    x_.tap(XK_Return);
     // Followed by its music, the clock shows only once the music follows the 5 s lead-in.
     for (auto end = Clock::now() + std::chrono::seconds(12); Clock::now() < end; sleep_ms(POLL_MS))
       if (clock.now_ms() >= 0) return true;
@@ -333,27 +330,15 @@ bool Lane::route_to_song(const RunSpec& run, SongClock& clock) {
 
 void Lane::perform(const RunSpec& run, const std::vector<KeyAction>& actions, double end_chart_ms, SongClock& clock,
                    RunResult& r) {
-  const double speed = run.training ? 0.75 : 1.0;
   std::ofstream log(run_dir_ + "/timing.txt");
   log << "# song ms planned, song ms sent, player, key, down, chart row; buffer " << clock.buffer_ms() << " ms\n";
-  auto last_look = Clock::now();
   const bool one = run.players == Players::ONE;
-  // Waits for the song clock to reach ms, reading the meter meanwhile; false when the song stopped.
+  // Waits for the song clock to reach ms; false when the song stopped.
   auto reach = [&](double ms) {
     for (;;) {
-      const double now = clock.now_ms();
-      if (now >= ms) return true;
+      if (clock.now_ms() >= ms) return true;
       if (clock.idle_ms() > 3000 || !game_.running()) return false;
-      // A capture takes a few ms: taken just after the file grew, it delays seeing no growth.
-      if (run.watch_meter && one && ms - now > QUIET_BEFORE_LOOK_MS && clock.idle_ms() < JUST_GROWN_MS &&
-          Clock::now() - last_look > std::chrono::milliseconds(METER_LOOK_EVERY_MS)) {
-        last_look = Clock::now();
-        const int meter = shown_meter(x_.capture(METER_AREA));
-        if (meter >= 0) r.meters.push_back(meter);
-        if (meter >= 0 && meter <= 8) shot(x_.capture(), "meter_low");
-      } else {
-        sleep_ms(POLL_MS);
-      }
+      sleep_ms(POLL_MS);
     }
   };
   const KeyAction* middle = actions.empty() ? nullptr : &actions[actions.size() / 2];
@@ -372,7 +357,7 @@ void Lane::perform(const RunSpec& run, const std::vector<KeyAction>& actions, do
   }
   if (full_screen && !actions.empty() && reach(actions.back().at_ms + SWITCH_AFTER_NOTE_MS))
     r.window_shown_again = switch_full_screen(pacing, false);
-  if (reach(end_chart_ms / speed)) {
+  if (reach(end_chart_ms)) {
     const Capture s = x_.capture();
     shot(s, "after_last_note");
     if (one) r.end_multiplier = shown_multiplier(s);
@@ -482,10 +467,10 @@ RunResult Lane::play(const RunSpec& run) {
   RunResult r = play_run(run);
   ready_ = r.finished;
   std::printf("%s: %s in %.0f s: score %d, accuracy %d %% (planned %d), longest %d (planned %d), stars %d, "
-              "multiplier %d, player 2 score %d accuracy %d, full score %d, winner %d, %zu meter looks, %ld ticks lost\n",
+              "multiplier %d, player 2 score %d accuracy %d, full score %d, winner %d, %ld ticks lost\n",
               program_.c_str(), run.name.c_str(), std::chrono::duration<double>(Clock::now() - started).count(),
               r.score[0], r.accuracy[0], r.expected[0].accuracy, r.longest[0], r.expected[0].longest_streak, r.stars[0],
-              r.end_multiplier, r.score[1], r.accuracy[1], r.full_score, r.winner, r.meters.size(), r.ticks_lost);
+              r.end_multiplier, r.score[1], r.accuracy[1], r.full_score, r.winner, r.ticks_lost);
   return r;
 }
 
@@ -525,21 +510,18 @@ RunResult Lane::play_run(const RunSpec& run) {
   const int32_t end_row = cooperative ? std::max(rows[0].last_row, rows[1].last_row) : rows[0].last_row;
   const PartChart charts[2] = {build_part(rows[0], end_row, seed_), build_part(rows[1], end_row, seed_)};
   r.phrases = charts[0].phrases;
-  const double speed = run.training ? 0.75 : 1.0;
   const int players = run.players == Players::ONE ? 1 : 2;
   Plan plans[2];
   for (int p = 0; p < players; ++p) {
-    plans[p] = plan_part(charts[p], p == 0 ? PLAYER1_KEYS : PLAYER2_KEYS, run.playing[p], speed, p);
-    r.expected[p] = judge_outcome(plans[p].judged, charts[p].notes_total, run.training);
+    plans[p] = plan_part(charts[p], p == 0 ? PLAYER1_KEYS : PLAYER2_KEYS, run.playing[p], 1.0, p);
+    r.expected[p] = judge_outcome(plans[p].judged, charts[p].notes_total, false);
   }
   int32_t last_row = 0;
   for (int p = 0; p < players; ++p)
     if (!charts[p].heads.empty()) last_row = std::max(last_row, charts[p].heads.back().row);
-  SongClock clock = song_clock(run.training);
+  SongClock clock = song_clock();
   const PlayCounters counters_before = read_play_counters(counters_file_);  // none before the first song
   if (!route_to_song(run, clock)) return r;
-  // Leaving the main menu has saved the scores; nothing but a hall of fame entry may change them now.
-  const std::vector<uint8_t> scores_before = read_bytes(work_.file("run/songs_score.dat"));
   perform(run, players == 2 ? merge_actions(plans[0], plans[1]) : plans[0].actions,
           static_cast<double>(last_row) * ROW_MS + END_LOOK_MS, clock, r);
   const Probe results = players == 1 ? Probe(results_one_player) : Probe(results_two_players);
@@ -551,7 +533,6 @@ RunResult Lane::play_run(const RunSpec& run) {
   leave_results(run, r);
   if (!main_menu(0)(last_)) return r;
   read_scores_file(run, r);
-  r.scores_changed = read_bytes(work_.file("run/songs_score.dat")) != scores_before;
   r.finished = true;
   return r;
 }

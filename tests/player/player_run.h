@@ -26,9 +26,7 @@ struct RunSpec {
   std::filesystem::path song;  // the song's folder inside the lane's songs folder
   Players players = Players::ONE;
   Difficulty difficulty = EXPERT;
-  bool training = false;
   Playing playing[2];
-  bool watch_meter = false;  // read the needle between key actions
   // When >= 0: Alt+Return at this song ms (before the first note) puts the game in full screen
   // for every note, and Alt+Return again after the last note gives the window back before the
   // look at the multiplier.
@@ -55,12 +53,10 @@ struct RunResult {
   int full_score = -1;
   int winner = -1;          // 1 or 2 in Battle
   int end_multiplier = -1;  // after the last note, single player
-  std::vector<int> meters;  // needle readings while watched
   // The window became the screen's size at the first Alt+Return and 640 x 480 at the second.
   bool full_screen_shown = false, window_shown_again = false;
   int hall_score = -1;      // the new place's score on the hall of fame screen
   // Read from songs_score.dat once back in the main menu.
-  bool scores_changed = false;  // since the song started
   bool hall_entry = false;      // the song has an entry
   HallPlace best;           // place 1 of the run's difficulty and stars
   // From the game's play counters: its 20 ms ticks lost during the run, -1 when unknown.
@@ -69,7 +65,6 @@ struct RunResult {
 
 // How a lane's program plays its sound.
 struct LaneSetup {
-  bool training_device = false;  // the device opens at Training's rate
   // The game plays through SDL's PulseAudio driver into a private daemon's null sink, and the
   // player follows the sink's monitor, as one who plays by ear.
   bool sound_server = false;
@@ -149,7 +144,7 @@ class Lane {
   bool set_slow_audio();
   // The program with the songs folder and the options before it.
   bool start_game(const std::vector<std::string>& options = {});
-  SongClock song_clock(bool training) const;
+  SongClock song_clock() const;
   // Ends with the song started and the clock following it.
   bool route_to_song(const RunSpec& run, SongClock& clock);
   void perform(const RunSpec& run, const std::vector<KeyAction>& actions, double end_chart_ms, SongClock& clock,

@@ -2,6 +2,8 @@
 // documented cases, without a window: a fault here would make every real run mis-predict.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -191,6 +193,53 @@ TEST(PlayerScoring, MultiplierStepsAndTheMeterEmptying) {
   EXPECT_EQ(stars_for(95, 1), 5);
   EXPECT_EQ(stars_for(65, 1), 2);
   EXPECT_EQ(stars_for(0, 2), 0);
+}
+
+// The chart rows a strum meets on the virtual clock: it is read by the first 20 ms frame at or
+// after it and judged on the position of the frame before, in chart units (44100 a second at
+// normal speed) rounded down to 1024; rows K-2 and K-1, and K-3 while the row's sixteenth is below 8.
+struct StrumWindow {
+  int32_t first_row, last_row;
+};
+StrumWindow virtual_window(double at_song_ms, int speed_quarters) {
+  const int64_t judged_ms = (std::llround(at_song_ms) + 19) / 20 * 20 - 20;
+  const int64_t units = (judged_ms * speed_quarters * 11025 / 1000) & ~int64_t{1023};
+  const int32_t k = static_cast<int32_t>(units / 4410);
+  const bool both_slots = (units - int64_t{k} * 4410) * 16 / 4410 < 8;
+  return {both_slots ? k - 3 : k - 2, k - 1};
+}
+
+// On the virtual clock every strum holds its row's frets and meets its row with no later head of
+// those frets: two heads on one fret a row apart (rows 10 to 12), such a pair after a head and a
+// hold head (20 to 22, the rows before the pair struck with it), and heads two rows apart (30, 32).
+TEST(PlayerPlan, OnTheVirtualClockEachStrumTakesItsOwnHeadAlone) {
+  std::vector<std::string> written(40, "00000");
+  for (auto [row, frets] : {std::pair{10, "70000"}, {11, "70000"}, {12, "77000"}, {20, "70000"}, {21, "07000"},
+                            {22, "07000"}, {30, "00700"}, {32, "00700"}})
+    written[row] = frets;
+  PhraseSeed seed;
+  const PartChart chart = build_part(rows_from(written), 40, seed);
+  const PlayerKeys keys{{1, 2, 3, 4, 5}, 9};
+  for (int quarters : {4, 3}) {
+    SCOPED_TRACE(quarters == 4 ? "normal speed" : "Training");
+    const Plan plan = plan_part(chart, keys, Playing{}, quarters / 4.0, 0, PlanClock::VIRTUAL);
+    uint32_t held = 0;
+    std::vector<int32_t> struck;
+    for (const KeyAction& a : plan.actions) {
+      for (int f = 0; f < FRETS; ++f)
+        if (a.keysym == keys.frets[f]) held = a.down ? held | (1u << f) : held & ~(1u << f);
+      if (a.keysym != keys.pick || !a.down) continue;
+      struck.push_back(a.row);
+      const auto own = std::find_if(chart.heads.begin(), chart.heads.end(), [&a](const HeadRow& h) { return h.row == a.row; });
+      ASSERT_NE(own, chart.heads.end());
+      EXPECT_EQ(held, own->frets) << "row " << a.row;
+      const StrumWindow w = virtual_window(a.at_ms, quarters);
+      EXPECT_TRUE(a.row >= w.first_row && a.row <= w.last_row) << "row " << a.row << " outside rows " << w.first_row << ".." << w.last_row;
+      for (const HeadRow& h : chart.heads)
+        EXPECT_FALSE(h.row > a.row && h.row <= w.last_row && (h.frets & own->frets)) << "row " << a.row << " takes row " << h.row;
+    }
+    EXPECT_EQ(struck, (std::vector<int32_t>{10, 11, 12, 20, 22, 30, 32})) << "row 21 is played by fretting alone";
+  }
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 #include "tests/player/screen_reading.h"
 
 #include <algorithm>
-#include <cmath>
 // The key names only (macros).
 #include <X11/keysym.h>
 
@@ -222,21 +221,4 @@ int shown_multiplier(const Capture& s) {
     if (c > best_count) best = m + 1, best_count = c;
   }
   return best;
-}
-
-int shown_meter(const Capture& s) {
-  // The needle (0xFFFF0000 outside, 0xFF8F0000 inside) from the dial's centre (576, 420):
-  // tip = (cx + cos(a) * 72, cy - sin(a) * 64) with a = (192 - meter) * pi / 256.
-  constexpr Rgb NEEDLE = {0, 0, 255};
-  double best = 0;
-  int tip_x = 0, tip_y = 0;
-  for (int y = METER_AREA.y0; y < METER_AREA.y1; ++y)
-    for (int x = METER_AREA.x0; x < METER_AREA.x1; ++x) {
-      if (!s.is(x, y, NEEDLE)) continue;
-      const double d = std::hypot((x - METER_CX) / 72.0, (METER_CY - y) / 64.0);
-      if (d > best) best = d, tip_x = x, tip_y = y;
-    }
-  if (best < 0.5) return -1;
-  const double a = std::atan2((METER_CY - tip_y) / 64.0, (tip_x - METER_CX) / 72.0);
-  return std::clamp(static_cast<int>(std::lround(192 - a * 256 / M_PI)), 0, 128);
 }

@@ -86,9 +86,3 @@ int count_stars(const Capture& s, int centre_x);
 
 // The multiplier shown beside the single player's score during play (1 to 4), 0 if unclear.
 int shown_multiplier(const Capture& s);
-
-// The single player's rock meter (0 to 128) from its needle's angle, -1 if none is seen.
-int shown_meter(const Capture& s);
-// The dial's centre, and all that shown_meter reads: a capture of this area alone will do.
-constexpr int METER_CX = 576, METER_CY = 420;
-constexpr Rect METER_AREA = {METER_CX - 76, METER_CY - 70, METER_CX + 76, METER_CY};

@@ -98,14 +98,6 @@ const Scenario SCENARIOS[] = {
     {"cooperative", Lineup::COOPERATIVE, {{}, {}}, false, false},
 };
 
-// Songs whose perfect run the planner gets wrong: two heads on one fret a row apart, the first
-// strum taking both (one head per slot of the judge's window, with both slots in use) and the
-// second, finding the first head's sustain over the played head, a bad strum that breaks the
-// streak. Every note is still hit; the planner strums each head. Skipped, saying so, until the
-// planner knows that rule.
-const char* const STREAK_IN_QUESTION[] = {"demo_named_tracks_shuffle", "demo_open_road_shuffle",
-                                          "fixture_mutilated_mime"};
-
 struct PlannedRun {
   KeyPlan plan;
   int players = 1;
@@ -113,7 +105,7 @@ struct PlannedRun {
   int32_t phrases[2] = {};
 };
 
-// The scripted player's plans for the song, as the real-time runs build them, into a key plan.
+// The scripted player's plans for the song, timed for the virtual clock, into a key plan.
 // The phrases are drawn as in a program that has built no chart yet.
 PlannedRun plan_run(const fs::path& folder, const Scenario& s) {
   PlannedRun run;
@@ -126,7 +118,7 @@ PlannedRun plan_run(const fs::path& folder, const Scenario& s) {
   run.players = s.players == Lineup::ONE ? 1 : 2;
   Plan plans[2];
   for (int p = 0; p < run.players; ++p) {
-    plans[p] = plan_part(charts[p], WORD_BITS, s.playing[p], s.training ? 0.75 : 1.0, p);
+    plans[p] = plan_part(charts[p], WORD_BITS, s.playing[p], s.training ? 0.75 : 1.0, p, PlanClock::VIRTUAL);
     run.expected[p] = judge_outcome(plans[p].judged, charts[p].notes_total, s.training);
     run.phrases[p] = charts[p].phrases;
   }
@@ -242,10 +234,6 @@ class VirtualPlay : public testing::TestWithParam<Case> {
 
 TEST_P(VirtualPlay, PlaysAsThePlayersScoreModelSays) {
   const Scenario& s = *GetParam().scenario;
-  if (s.playing[0].style == Style::PERFECT &&
-      std::find(std::begin(STREAK_IN_QUESTION), std::end(STREAK_IN_QUESTION), GetParam().song.name) !=
-          std::end(STREAK_IN_QUESTION))
-    GTEST_SKIP() << "two heads on one fret a row apart: one strum takes both, which the planner does not know";
   const PlannedRun run = plan_run(song_folder(GetParam().song), s);
   for (int p = 0; p < run.players; ++p)
     if (run.expected[p].notes_total == 0) GTEST_SKIP() << "no notes for player " << p + 1 << " in this song";
