@@ -37,11 +37,9 @@ PlannedRun perfect_plan(const fs::path& song, bool rhythm, PhraseSeed& seed) {
   const PartRows rows = lay_out_part(notes, EXPERT, part);
   const PartChart chart = build_part(rows, rows.last_row, seed);
   build_part(rows, rows.last_row, seed);
-  const Plan plan = plan_part(chart, WORD_BITS, Playing{}, 1.0, 0);
+  const Plan plan = plan_part(chart, WORD_BITS, Playing{}, 1.0, 0, PlanClock::VIRTUAL);
   run.expected = judge_outcome(plan.judged, chart.notes_total, false);
   run.phrases = chart.phrases;
-  for (size_t i = 0; i + 1 < chart.heads.size(); ++i)
-    run.paired_heads += chart.heads[i + 1].row == chart.heads[i].row + 1 && (chart.heads[i + 1].frets & chart.heads[i].frets);
   run.plan.folder = song.string() + "/";
   run.plan.rhythm_part = rhythm ? 1 : 0;
   uint32_t held = 0;

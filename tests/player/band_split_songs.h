@@ -28,16 +28,11 @@ struct PlannedRun {
   KeyPlan plan;
   Outcome expected;
   int32_t phrases = 0;
-  // Heads with a head on one of their frets in the next row. A strum judged while the judge's
-  // window reaches back over both slots takes that next head too, and the next row's own strum
-  // is then a bad one: the streak breaks with every note hit. The plan strikes each head at one
-  // point of its row, so at such a pair the streak (and with it the score) may come out below
-  // the plan's.
-  int32_t paired_heads = 0;
 };
 
-// The scripted player's perfect EXPERT plan for the lead or the rhythm part of the song, its
-// phrases drawn from seed as the game draws them for the song's two charts.
+// The scripted player's perfect EXPERT plan for the lead or the rhythm part of the song, timed
+// for the virtual clock, its phrases drawn from seed as the game draws them for the song's two
+// charts.
 PlannedRun perfect_plan(const std::filesystem::path& song, bool rhythm, PhraseSeed& seed);
 
 // The plan as a plan file for `--simulate` (one player: song, part and steps); false when it

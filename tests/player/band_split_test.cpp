@@ -36,14 +36,10 @@ void expect_as_planned(const PlayerResult& r, const PlannedRun& run) {
   EXPECT_EQ(r.stars, 5);
   const int64_t least = e.strum_score + run.phrases * PHRASE_BONUS;
   EXPECT_LE(r.score, shown_score(least + e.sustain_bound));
-  if (run.paired_heads == 0) {
-    EXPECT_EQ(r.longest_streak, e.longest_streak);
-    EXPECT_GE(r.score, shown_score(least));
-  } else {
-    EXPECT_LE(r.longest_streak, e.longest_streak);
-  }
-  std::printf("%d of %d notes, longest streak %d (planned %d, %d heads before one of their frets), score %d\n",
-              r.notes_hit, r.notes_total, r.longest_streak, e.longest_streak, run.paired_heads, r.score);
+  EXPECT_GE(r.score, shown_score(least));
+  EXPECT_EQ(r.longest_streak, e.longest_streak);
+  std::printf("%d of %d notes, longest streak %d (planned %d), score %d\n", r.notes_hit, r.notes_total,
+              r.longest_streak, e.longest_streak, r.score);
 }
 
 struct SongPart {

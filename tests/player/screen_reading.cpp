@@ -1,4 +1,4 @@
-// Screen recognition, digit reading, stars, the play screen's multiplier and meter needle.
+// Screen recognition, digit reading, stars and the play screen's multiplier.
 #include "tests/player/screen_reading.h"
 
 #include <algorithm>

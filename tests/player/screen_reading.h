@@ -1,5 +1,5 @@
 // What the player reads off the game's window: which screen is up, the numbers and stars of
-// the results, the multiplier shown during play and the rock meter's needle.
+// the results and the multiplier shown during play.
 #pragma once
 #include <functional>
 #include <string>
