@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <thread>
 
 // Xlib last: its macros (None, Bool, Status) clash with names in other headers.
@@ -26,6 +27,13 @@ using Clock = std::chrono::steady_clock;
 void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 int ignore_x_error(Display*, XErrorEvent*) { return 0; }
+
+// libXext keeps, for the whole process and without a lock of its own, the list of connections
+// that use generic events: a connection joins it with its first XTest request and leaves it as it
+// closes, and the last to leave frees the list. Two lanes doing either at once on their own
+// threads corrupt the heap (a double free as both lanes close at a test's end), so every XTest
+// request and every close takes this lock.
+std::mutex extension_lists;
 
 }  // namespace
 
@@ -146,6 +154,7 @@ bool XSide::open(const std::string& display) {
 }
 
 void XSide::close() {
+  const std::lock_guard<std::mutex> lock(extension_lists);
   if (display_) XCloseDisplay(display_);
   display_ = nullptr;
 }
@@ -159,6 +168,7 @@ bool XSide::find_window(int timeout_ms) {
 }
 
 void XSide::key(unsigned long keysym, bool down) {
+  const std::lock_guard<std::mutex> lock(extension_lists);
   fake_key_(display_, XKeysymToKeycode(display_, keysym), down ? 1 : 0, CurrentTime);
   XFlush(display_);
 }
