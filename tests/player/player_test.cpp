@@ -2,7 +2,7 @@
 // real time and real audio must meet: a perfect EXPERT run of a demo song, one through Alt+Return,
 // a perfect run by ear through a sound server, one with the Slow device buffer, and the timing
 // calibration made by a player who strikes late. The other styles and songs play on the virtual
-// clock (tests/core/simulation_test.cpp). A failed run keeps its screens and the player's timing
+// clock (tests/program/simulation_test.cpp). A failed run keeps its screens and the player's timing
 // log in player_output/<program>/<run>/ of this build folder; a run that failed while the game
 // lost ticks is played again (play_checked).
 #include <gtest/gtest.h>
