@@ -3,7 +3,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "input/key_symbols.h"
+#include "core/key_symbols.h"
 
 // A word shared between threads. Each field's comment names the thread that writes it.
 using SharedWord = std::atomic<int32_t>;

@@ -10,7 +10,7 @@
 #include "frontend/panel.h"
 #include "input/controller_reading.h"
 #include "input/input_source.h"
-#include "input/key_symbols.h"
+#include "core/key_symbols.h"
 #include "library/options_file.h"
 #include "render/renderer.h"
 #include "render/text.h"

@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "input/input_source.h"
-#include "input/key_symbols.h"
+#include "core/key_symbols.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "input/key_symbols.h"
+#include "core/key_symbols.h"
 
 constexpr int32_t SYM_A = 97;
 constexpr int32_t SYM_B = 98;
