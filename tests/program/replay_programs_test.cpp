@@ -150,8 +150,8 @@ TEST_P(ReplayPrograms, WatchedFromTheResultsAndPlayedByTheOtherProgram) {
   ASSERT_TRUE(x.find_window(20000));
   ASSERT_TRUE(play_with_keys(x, work.path)) << file_text(output);
   usleep(1500000);  // past the results screen's input lock
-  const Capture results = x.capture(RESULTS_AREA);
-  ASSERT_FALSE(results.empty());
+  const Capture results = wait_for_results(x, PLAY_TIMEOUT_MS);
+  ASSERT_TRUE(!results.empty() && results_one_player(results)) << "no results screen\n" << file_text(output);
   results.save_ppm(work.file("results.ppm"));
 
   // Watched from there: the song again, then the same results.
