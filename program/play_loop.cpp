@@ -154,7 +154,10 @@ void run_play_loop() {
 
   finish_play_frames();
   settle_song_scores();
-  finish_replay_recording();
+  // Online, the partner's figures arrive in the exchanges below, and the run's record ends with them.
+  const bool online = session.online.load() != 0;
+  end_replay_frames();
+  if (!online) finish_replay_recording();
   end_replay_playback();
   if (session.online.load()) exchange_final_state();
   SDL_Delay(100);
@@ -164,5 +167,6 @@ void run_play_loop() {
     WaitForSingleObject(frame_tick, INFINITE);
     if (session.online.load()) exchange_game_state();
   }
+  if (online) finish_replay_recording();
   set_song_running(0);
 }
