@@ -124,6 +124,7 @@ void play_frame() {
 }
 
 void run_play_loop() {
+  begin_replay_link();
   begin_replay_recording();
   while (session.play_state.load() == PLAY_STATE_PLAYING) {
     frame_flags = (frame_flags.load() & FRAME_ONLINE_WAIT) | FRAME_WAITING;
@@ -154,10 +155,11 @@ void run_play_loop() {
 
   finish_play_frames();
   settle_song_scores();
-  // Online, the partner's figures arrive in the exchanges below, and the run's record ends with them.
-  const bool online = session.online.load() != 0;
   end_replay_frames();
-  if (!online) finish_replay_recording();
+  // Over a link the partner's figures arrive in the exchanges below and the one after the loop,
+  // and the run's record ends with them (finish_chosen_song); a replay's come from its record.
+  finish_replay_link();
+  if (session.online.load() == 0 || replay_playback_active()) finish_replay_recording();
   end_replay_playback();
   if (session.online.load()) exchange_final_state();
   SDL_Delay(100);
@@ -167,6 +169,5 @@ void run_play_loop() {
     WaitForSingleObject(frame_tick, INFINITE);
     if (session.online.load()) exchange_game_state();
   }
-  if (online) finish_replay_recording();
   set_song_running(0);
 }

@@ -147,7 +147,7 @@ void begin_replay_recording() {
   // A replay played back is not recorded again.
   const bool offline = session.online.load() == 0;
   recording = !replay_playback_active();
-  checking = offline && replay_playback_active();
+  checking = replay_playback_active();
   run_frames = 0;
   partner_frame = 0;
   replay = Replay{};

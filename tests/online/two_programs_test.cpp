@@ -48,10 +48,12 @@ std::vector<fs::path> replay_files(Program& program) {
   return files;
 }
 
-// "--simulate FILE" of binary, no network, no window: what it printed, or "" when it failed.
-std::string simulate(const std::string& binary, const fs::path& replay, const std::string& out) {
+// "--simulate FILE" of binary, no network, no window: what it printed (kept as
+// <binary>_simulate_<name>.txt), or "" when it failed.
+std::string simulate(const std::string& binary, const fs::path& replay, const std::string& name,
+                     const std::string& out) {
   Child run;
-  const std::string output = out + "/" + binary + "_simulate_" + replay.parent_path().parent_path().parent_path().filename().string() + ".txt";
+  const std::string output = out + "/" + binary + "_simulate_" + name + ".txt";
   if (!run.start(std::string(STRUMDECK_BINARY_DIR) + "/" + binary, {"--simulate", replay.string()},
                  {"PATH=/usr/bin:/bin", "ASAN_OPTIONS=detect_leaks=0"}, replay.parent_path().string(), output) ||
       run.wait_exit(60000) != 0)
@@ -62,11 +64,14 @@ std::string simulate(const std::string& binary, const fs::path& replay, const st
 
 // The song's one replay that program recorded names it online and the player it judged, holds
 // the partner's records, and plays back in both programs, without the partner, to both
-// players' recorded figures (the results it showed) and their meter traces.
+// players' recorded figures (the results it showed) and their meter traces. The replay is kept
+// as <program>_run.sdr.
 void expect_online_replay_plays_back(Program& program, int32_t judged_player, const std::string& out) {
   SCOPED_TRACE(program.name());
   const std::vector<fs::path> replays = replay_files(program);
   ASSERT_EQ(replays.size(), 1u);
+  std::error_code ignored;
+  fs::copy_file(replays[0], out + "/" + program.name() + "_run.sdr", ignored);
   Replay replay;
   ASSERT_EQ(load_replay_file(replays[0].string(), &replay), ReplayRead::READ);
   EXPECT_EQ(replay.header.online, 1);
@@ -74,7 +79,7 @@ void expect_online_replay_plays_back(Program& program, int32_t judged_player, co
   EXPECT_GT(replay.partner_records.size(), replay.frames.size() / 2) << "the partner's state came in most frames";
   for (const char* binary : {"strumdeck-gl", "strumdeck-d3d"}) {
     SCOPED_TRACE(binary);
-    const std::string printed = simulate(binary, replays[0], out);
+    const std::string printed = simulate(binary, replays[0], program.name(), out);
     EXPECT_NE(printed.find("\nrecorded match\n"), std::string::npos) << printed;
     for (int32_t p = 0; p < REPLAY_PLAYERS; ++p) {
       const ReplayPlayerResult& r = replay.results.players[p];
