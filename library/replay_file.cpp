@@ -16,9 +16,11 @@ constexpr int32_t OFFSET_LIMIT_MS = 300;
 constexpr int32_t CHART_DELAY_LIMIT_MS = 600000;  // ten minutes either way
 constexpr int32_t PHRASE_SEED_LIMIT = 0xFFFF;      // the generator's 16 bits
 
-// A version-1 header ends before the phrase seed.
+// A version-1 header ends before the phrase seed, a version-2 one before the online fields.
 constexpr uint16_t header_bytes_of(uint16_t version) {
-  return version < REPLAY_VERSION_TRACED ? REPLAY_HEADER_V1_BYTES : uint16_t{sizeof(ReplayHeader)};
+  return version < REPLAY_VERSION_TRACED  ? REPLAY_HEADER_V1_BYTES
+         : version < REPLAY_VERSION_ONLINE ? REPLAY_HEADER_V2_BYTES
+                                           : uint16_t{sizeof(ReplayHeader)};
 }
 
 constexpr size_t MULTIPLIERS_BYTES = REPLAY_PLAYERS * sizeof(int32_t);
@@ -30,18 +32,23 @@ constexpr size_t traced_bytes(uint16_t version, uint32_t frame_count) {
              : MULTIPLIERS_BYTES + size_t{REPLAY_PLAYERS} * replay_trace_length(frame_count) * sizeof(int32_t);
 }
 
-// The whole file's bytes, the checksum included.
-constexpr size_t whole_bytes(uint16_t version, uint32_t frame_count) {
+// The bytes before the partner's records (their count included from version 3).
+constexpr size_t fixed_bytes(uint16_t version, uint32_t frame_count) {
   return header_bytes_of(version) + size_t{frame_count} * sizeof(ReplayFrame) + sizeof(ReplayResults) +
-         traced_bytes(version, frame_count) + sizeof(uint32_t);
+         traced_bytes(version, frame_count) + (version < REPLAY_VERSION_ONLINE ? 0 : sizeof(uint32_t));
 }
 
-constexpr size_t FILE_BYTES_MAX = whole_bytes(REPLAY_VERSION, REPLAY_FRAMES_MAX);
+// The whole file's bytes, the checksum included.
+constexpr size_t whole_bytes(uint16_t version, uint32_t frame_count, uint32_t partner_records) {
+  return fixed_bytes(version, frame_count) + size_t{partner_records} * sizeof(ReplayPartnerRecord) + sizeof(uint32_t);
+}
+
+constexpr size_t FILE_BYTES_MAX = whole_bytes(REPLAY_VERSION, REPLAY_FRAMES_MAX, REPLAY_PARTNER_RECORDS_MAX);
 
 bool terminated(const char* text, size_t size) { return std::memchr(text, 0, size) != nullptr; }
 bool flag(int32_t v) { return v == 0 || v == 1; }
 bool within(int32_t v, int32_t lo, int32_t hi) { return v >= lo && v <= hi; }
-bool known_version(uint16_t version) { return version == 1 || version == REPLAY_VERSION_TRACED; }
+bool known_version(uint16_t version) { return version >= 1 && version <= REPLAY_VERSION; }
 
 // The header's fields say a run this game can have made.
 bool sound_header(const ReplayHeader& h) {
@@ -52,7 +59,20 @@ bool sound_header(const ReplayHeader& h) {
          within(h.audio_offset_ms, -OFFSET_LIMIT_MS, OFFSET_LIMIT_MS) &&
          within(h.video_offset_ms, -OFFSET_LIMIT_MS, OFFSET_LIMIT_MS) &&
          within(h.chart_delay_ms, -CHART_DELAY_LIMIT_MS, CHART_DELAY_LIMIT_MS) &&
-         (h.version < REPLAY_VERSION_TRACED || within(h.phrase_seed, 0, PHRASE_SEED_LIMIT));
+         (h.version < REPLAY_VERSION_TRACED || within(h.phrase_seed, 0, PHRASE_SEED_LIMIT)) &&
+         (h.version < REPLAY_VERSION_ONLINE || (flag(h.online) && within(h.judged_player, 0, h.online)));
+}
+
+// Offline runs hold no partner's records; online ones hold them in frame order, each in a play
+// frame or after the last (frame_count).
+bool sound_partner_records(const ReplayHeader& h, const std::vector<ReplayPartnerRecord>& records) {
+  if (!h.online) return records.empty();
+  uint32_t last = 0;
+  for (const ReplayPartnerRecord& r : records) {
+    if (r.frame < last || r.frame > h.frame_count) return false;
+    last = r.frame;
+  }
+  return true;
 }
 
 }  // namespace
@@ -71,7 +91,9 @@ std::vector<uint8_t> replay_bytes(const Replay& replay) {
   ReplayHeader header = replay.header;
   header.frame_count = static_cast<uint32_t>(replay.frames.size());
   header.header_bytes = header_bytes_of(header.version);
-  std::vector<uint8_t> bytes(whole_bytes(header.version, header.frame_count));
+  const bool online_version = header.version >= REPLAY_VERSION_ONLINE;
+  const uint32_t partner_records = online_version ? static_cast<uint32_t>(replay.partner_records.size()) : 0;
+  std::vector<uint8_t> bytes(whole_bytes(header.version, header.frame_count, partner_records));
   uint8_t* at = bytes.data();
   const auto put = [&at](const void* data, size_t size) {
     if (size) std::memcpy(at, data, size);
@@ -87,6 +109,10 @@ std::vector<uint8_t> replay_bytes(const Replay& replay) {
       sized.resize(replay_trace_length(header.frame_count));
       put(sized.data(), sized.size() * sizeof(int32_t));
     }
+  }
+  if (online_version) {
+    put(&partner_records, sizeof partner_records);
+    put(replay.partner_records.data(), partner_records * sizeof(ReplayPartnerRecord));
   }
   const uint32_t checksum = crc32_of(bytes.data(), static_cast<size_t>(at - bytes.data()));
   std::memcpy(at, &checksum, sizeof checksum);
@@ -106,7 +132,14 @@ ReplayRead replay_from_bytes(const uint8_t* bytes, size_t length, Replay* out) {
   std::memcpy(&header, bytes, header_bytes);
   if (header.header_bytes != header_bytes || header.frame_count > REPLAY_FRAMES_MAX) return ReplayRead::CORRUPT;
   const size_t frames_bytes = size_t{header.frame_count} * sizeof(ReplayFrame);
-  const size_t whole = whole_bytes(header.version, header.frame_count);
+  const size_t fixed = fixed_bytes(header.version, header.frame_count);
+  if (length < fixed) return ReplayRead::TRUNCATED;
+  uint32_t partner_records = 0;
+  if (header.version >= REPLAY_VERSION_ONLINE) {
+    std::memcpy(&partner_records, bytes + fixed - sizeof partner_records, sizeof partner_records);
+    if (partner_records > REPLAY_PARTNER_RECORDS_MAX) return ReplayRead::CORRUPT;
+  }
+  const size_t whole = whole_bytes(header.version, header.frame_count, partner_records);
   if (length < whole) return ReplayRead::TRUNCATED;
   if (length > whole) return ReplayRead::CORRUPT;
   uint32_t checksum;
@@ -127,6 +160,15 @@ ReplayRead replay_from_bytes(const uint8_t* bytes, size_t length, Replay* out) {
     for (std::vector<int32_t>& trace : out->meter_trace) {
       trace.resize(replay_trace_length(header.frame_count));
       take(trace.data(), trace.size() * sizeof(int32_t));
+    }
+  }
+  if (header.version >= REPLAY_VERSION_ONLINE) {
+    at += sizeof partner_records;
+    out->partner_records.resize(partner_records);
+    take(out->partner_records.data(), partner_records * sizeof(ReplayPartnerRecord));
+    if (!sound_partner_records(header, out->partner_records)) {
+      *out = Replay{};
+      return ReplayRead::CORRUPT;
     }
   }
   return ReplayRead::READ;

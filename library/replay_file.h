@@ -1,10 +1,12 @@
 // Replay files: one run's song, choices and every play frame's song position and input record,
 // in a small versioned file beside the save files, written with their atomic whole-file write.
 //
-// Layout, little-endian, packed: ReplayHeader (in version 1 without its last field), then frame_count ReplayFrame records, then one
-// ReplayResults; from version 2 each player's last multiplier (int32) and the rock meter traces
-// (int32, player 1's, then player 2's, replay_trace_length(frame_count) each); then a CRC-32 of
-// everything before it. A reader checks the magic, the version and the sizes before it reads a
+// Layout, little-endian, packed: ReplayHeader (version 1 ends before phrase_seed, version 2 before
+// online), then frame_count ReplayFrame records, then one ReplayResults; from version 2 each
+// player's last multiplier (int32) and the rock meter traces (int32, player 1's, then player 2's,
+// replay_trace_length(frame_count) each); from version 3 the partner's records of an online run
+// (uint32 count, then that many ReplayPartnerRecord in frame order); then a CRC-32 of everything
+// before it. A reader checks the magic, the version and the sizes before it reads a
 // frame, and the checksum before it keeps any of it.
 #pragma once
 #include <cstddef>
@@ -13,14 +15,18 @@
 #include <vector>
 
 constexpr uint32_t REPLAY_MAGIC = 0x50524453;  // the bytes "SDRP"
-constexpr uint16_t REPLAY_VERSION = 2;   // version 1 (no multipliers, no meter traces) still reads
+constexpr uint16_t REPLAY_VERSION = 3;   // versions 1 (no multipliers, no meter traces) and 2 (offline only) still read
 constexpr uint16_t REPLAY_VERSION_TRACED = 2;  // the first version with multipliers and meter traces
+constexpr uint16_t REPLAY_VERSION_ONLINE = 3;  // the first version with online runs and the partner's records
 constexpr char REPLAY_WRITER[] = "strumdeck 1";  // the game version the header names
 constexpr uint32_t REPLAY_FRAMES_MAX = 1u << 22;  // 23 hours of 20 ms frames
 constexpr const char* REPLAY_FOLDER = "replays";
 constexpr int32_t REPLAYS_KEPT = 20;              // the newest runs kept besides the hall of fame's
 constexpr uint32_t REPLAY_METER_FRAMES = 100;     // the rock meter is traced before every this many frames
 constexpr int32_t REPLAY_PLAYERS = 2;
+constexpr uint32_t REPLAY_STATE_RECORD_BYTES = 64;  // one game-state record as the link carries it
+// The partner's records a run may hold: one each play frame, and those of the song's end.
+constexpr uint32_t REPLAY_PARTNER_RECORDS_MAX = 2 * REPLAY_FRAMES_MAX;
 
 #pragma pack(push, 1)
 struct ReplayHeader {
@@ -45,6 +51,10 @@ struct ReplayHeader {
   // Version 2 on (a version-1 header ends before it): the bonus phrases' generator as the song's
   // chart was built from it, 0..65535.
   int32_t phrase_seed;
+  // Version 3 on (version 1 and 2 headers end before it): 1 for a run played online, when
+  // judged_player (0 or 1) was the one player this machine judged; 0 and 0 offline.
+  int32_t online;
+  int32_t judged_player;
 };
 // One player's controls in a frame, as the judge took them.
 struct ReplayControls {
@@ -70,10 +80,18 @@ struct ReplayPlayerResult {
 struct ReplayResults {
   ReplayPlayerResult players[2];
 };
+// A game-state record of the partner as this machine applied it: in the update step of play
+// frame `frame`, or after the play loop (the song's end exchange) when frame is frame_count.
+struct ReplayPartnerRecord {
+  uint32_t frame;
+  uint8_t record[REPLAY_STATE_RECORD_BYTES];
+};
 #pragma pack(pop)
-static_assert(sizeof(ReplayHeader) == 464);
+static_assert(sizeof(ReplayHeader) == 472);
 constexpr uint16_t REPLAY_HEADER_V1_BYTES = offsetof(ReplayHeader, phrase_seed);
-static_assert(REPLAY_HEADER_V1_BYTES == 460);
+constexpr uint16_t REPLAY_HEADER_V2_BYTES = offsetof(ReplayHeader, online);
+static_assert(REPLAY_HEADER_V1_BYTES == 460 && REPLAY_HEADER_V2_BYTES == 464);
+static_assert(sizeof(ReplayPartnerRecord) == 68);
 static_assert(sizeof(ReplayFrame) == 48);
 static_assert(sizeof(ReplayResults) == 32);
 
@@ -85,6 +103,8 @@ struct Replay {
   // and the rock meter before frames 0, REPLAY_METER_FRAMES, 2 * REPLAY_METER_FRAMES, ...
   int32_t multiplier[REPLAY_PLAYERS] = {};
   std::vector<int32_t> meter_trace[REPLAY_PLAYERS];
+  // From version 3 (empty before, and offline): the partner's records in the order applied.
+  std::vector<ReplayPartnerRecord> partner_records;
 };
 
 // The meter readings a traced replay of frame_count frames holds for each player.

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "chart/chart.h"
 #include "gameplay/judge.h"
@@ -143,13 +144,26 @@ void apply_game_state(GameStateRecord* record) {
   if (position_taken) apply_rows(p, r);
 }
 
+namespace {
+PartnerRecordSource partner_source;
+PartnerRecordWatch partner_watch;
+}  // namespace
+
+void set_partner_record_source(PartnerRecordSource source) { partner_source = std::move(source); }
+void set_partner_record_watch(PartnerRecordWatch watch) { partner_watch = std::move(watch); }
+
 void send_game_state() {
+  if (partner_source) return;
   pack_game_state(&send_scratch);
   net_queue_state(reinterpret_cast<const uint8_t*>(&send_scratch));
 }
 
 void receive_game_state() {
-  net_next_state(reinterpret_cast<uint8_t*>(&receive_scratch));
+  if (partner_source)
+    partner_source(&receive_scratch);
+  else
+    net_next_state(reinterpret_cast<uint8_t*>(&receive_scratch));
+  if (partner_watch) partner_watch(receive_scratch);
   apply_game_state(&receive_scratch);
 }
 

@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "core/game_state.h"
 #include "online/link_packets.h"
@@ -100,5 +101,13 @@ void send_game_state();
 void receive_game_state();
 // send_game_state, then receive_game_state: the exchange of the song's end.
 void exchange_game_state();
+// A recorded online run played back stands in for the link: receive_game_state takes the
+// partner's records from the source and send_game_state sends nothing; empty, the link again.
+using PartnerRecordSource = std::function<void(GameStateRecord* record)>;
+void set_partner_record_source(PartnerRecordSource source);
+// Sees each record receive_game_state takes, before it is applied (a recording keeps it); empty, none.
+using PartnerRecordWatch = std::function<void(const GameStateRecord& record)>;
+void set_partner_record_watch(PartnerRecordWatch watch);
+
 // Clears the send and receive scratch records (before and after each song).
 void clear_game_state_buffers();

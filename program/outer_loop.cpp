@@ -120,7 +120,8 @@ bool watch_last_run() {
 }
 
 // The results, and each replay of the run asked for there, until the player leaves; a new
-// hall-of-fame place keeps the run's replay. Online runs are not recorded, so none is offered.
+// hall-of-fame place keeps the run's replay. An online run's is recorded but not offered here: the
+// partner stays in the online game meanwhile.
 void show_results_and_replays() {
   const bool replay_ready = session.online.load() == 0 && last_run() != nullptr;
   ResultsOutcome outcome = show_results(replay_ready);
@@ -166,6 +167,8 @@ void finish_chosen_song() {
     build_frontend_textures(1);  // releases the slots first
     if (session.online.load()) exchange_game_state();
   }
+  // An online run's record ends with the partner's last record, above; an offline one has ended.
+  finish_replay_recording();
   clear_game_state_buffers();
 }
 

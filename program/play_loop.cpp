@@ -124,6 +124,7 @@ void play_frame() {
 }
 
 void run_play_loop() {
+  begin_replay_link();
   begin_replay_recording();
   while (session.play_state.load() == PLAY_STATE_PLAYING) {
     frame_flags = (frame_flags.load() & FRAME_ONLINE_WAIT) | FRAME_WAITING;
@@ -154,7 +155,11 @@ void run_play_loop() {
 
   finish_play_frames();
   settle_song_scores();
-  finish_replay_recording();
+  end_replay_frames();
+  // Over a link the partner's figures arrive in the exchanges below and the one after the loop,
+  // and the run's record ends with them (finish_chosen_song); a replay's come from its record.
+  finish_replay_link();
+  if (session.online.load() == 0 || replay_playback_active()) finish_replay_recording();
   end_replay_playback();
   if (session.online.load()) exchange_final_state();
   SDL_Delay(100);

@@ -24,6 +24,8 @@
 #include "library/options_file.h"
 #include "library/replay_file.h"
 #include "library/song_library.h"
+#include "online/game_state_exchange.h"
+#include "program/partner_record_playback.h"
 #include "program/replay_recording.h"
 
 namespace {
@@ -87,11 +89,14 @@ class PlanInput {
   uint32_t reported_[PLAYER_COUNT] = {};
 };
 
+// Online the partner's position comes with its records.
 void set_positions(int64_t song_ms, const TimingOffsets& offsets) {
   const PlayTiming timing = play_timing(song_ms, session.speed_quarters.load(), offsets);
-  for (PlayerState& pl : players) {
-    pl.chart_row = timing.judged.row;
-    pl.chart_row_frac = timing.judged.frac;
+  const bool online = session.online.load() != 0;
+  for (int32_t p = 0; p < PLAYER_COUNT; ++p) {
+    if (online && p == partner_player()) continue;
+    players[p].chart_row = timing.judged.row;
+    players[p].chart_row_frac = timing.judged.frac;
   }
   neck_lead = timing.neck_lead;
 }
@@ -155,13 +160,22 @@ namespace {
 
 // What one virtual frame plays: its song time and its input; false once the run has no more.
 using FrameSource = std::function<bool(int64_t ticks_ms, int64_t* song_ms, FrameInput* input)>;
+// What follows the last frame once the scores are settled (an online run's end exchange).
+using SongOver = std::function<void()>;
+
+// How the run was played: offline, or online judging only judged_player (0 the server's, 1 the client's).
+struct VirtualLink {
+  bool online = false;
+  int32_t judged_player = 0;
+};
 
 // The song the choice names, prepared and built as the worker builds it (its bonus phrases
 // from the generator as it stands); false when it cannot be played.
 bool start_virtual_song(const char* folder, int32_t rhythm_part, int32_t difficulty, int32_t speed_quarters,
                         bool two_players, bool cooperative, const int32_t (&devices)[PLAYER_COUNT],
-                        int32_t chart_delay_ms) {
-  session.online = 0;
+                        int32_t chart_delay_ms, VirtualLink link = {}) {
+  session.online = link.online ? 1 : 0;
+  session.is_server = link.online && link.judged_player == 0 ? 1 : 0;
   session.two_players = two_players ? 1 : 0;
   session.cooperative = two_players && cooperative ? 1 : 0;
   for (int32_t p = 0; p < PLAYER_COUNT; ++p) settings.input_device[p] = devices[p];
@@ -176,7 +190,8 @@ bool start_virtual_song(const char* folder, int32_t rhythm_part, int32_t difficu
 
 // Frames until the worker's end rules or the source end the song; each frame kept in *kept
 // when given.
-SimulationResult run_virtual_frames(const FrameSource& source, const TimingOffsets& offsets, Replay* kept) {
+SimulationResult run_virtual_frames(const FrameSource& source, const TimingOffsets& offsets, Replay* kept,
+                                    const SongOver& song_over = nullptr) {
   SimulationResult result;
   int64_t paused_frames = 0;
   result.end = SimulationEnd::COMPLETED;
@@ -206,6 +221,7 @@ SimulationResult run_virtual_frames(const FrameSource& source, const TimingOffse
   }
   finish_play_frames();
   settle_song_scores();
+  if (song_over) song_over();
   session.play_state = result.end == SimulationEnd::ABANDONED ? PLAY_STATE_ABANDONED : PLAY_STATE_RESULTS;
   neck_lead = 0;
   take_results(result, session.two_players.load() != 0);
@@ -271,19 +287,29 @@ SimulationResult simulate_replay(const Replay& replay) {
   const ReplayHeader& h = replay.header;
   const int32_t devices[PLAYER_COUNT] = {h.devices[0], h.devices[1]};
   if (h.version >= REPLAY_VERSION_TRACED) phrase_seed = h.phrase_seed;
+  const VirtualLink link{h.version >= REPLAY_VERSION_ONLINE && h.online != 0, h.judged_player};
   if (!start_virtual_song(h.folder, h.rhythm_part, h.difficulty, h.speed_quarters, h.two_players != 0,
-                          h.cooperative != 0, devices, h.chart_delay_ms))
+                          h.cooperative != 0, devices, h.chart_delay_ms, link))
     return {};
   size_t next = 0;
-  return run_virtual_frames(
-      [&replay, &next](int64_t, int64_t* song_ms, FrameInput* input) {
+  PartnerRecordPlayback partner(replay);
+  if (link.online) clear_game_state_buffers();
+  const SimulationResult result = run_virtual_frames(
+      [&replay, &next, &partner](int64_t, int64_t* song_ms, FrameInput* input) {
         if (next >= replay.frames.size()) return false;
+        partner.set_frame(static_cast<uint32_t>(next));
         const ReplayFrame& frame = replay.frames[next++];
         *song_ms = frame.song_ms;
         *input = input_of_replay_frame(frame);
         return true;
       },
-      {h.audio_offset_ms, h.video_offset_ms, h.chart_delay_ms}, nullptr);
+      {h.audio_offset_ms, h.video_offset_ms, h.chart_delay_ms}, nullptr,
+      [&partner, link] {
+        if (link.online) partner.apply_song_end();
+      });
+  session.online = 0;
+  session.is_server = 0;
+  return result;
 }
 
 bool read_key_plan(const char* path, KeyPlan* plan, std::string* error) {

@@ -3,9 +3,11 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "core/game_state.h"
 #include "library/replay_file.h"
+#include "program/partner_record_playback.h"
 #include "program/replay_recording.h"
 #include "program/startup.h"
 
@@ -16,6 +18,7 @@ bool playing_back = false;
 // its destructor under the main thread's reads.
 Replay& playback = *new Replay;
 size_t next_frame = 0;
+std::unique_ptr<PartnerRecordPlayback> partner;  // an online run's, from begin_replay_link
 bool have_last_run = false;
 Replay last;
 
@@ -53,11 +56,24 @@ int32_t replay_frames_due(int64_t live_song_ms) {
 
 bool next_replay_frame(int64_t* song_ms, FrameInput* input, TimingOffsets* offsets) {
   if (!playing_back || next_frame >= playback.frames.size()) return false;
+  if (partner) partner->set_frame(static_cast<uint32_t>(next_frame));
   const ReplayFrame& frame = playback.frames[next_frame++];
   *song_ms = frame.song_ms;
   *input = input_of_replay_frame(frame);
   *offsets = {playback.header.audio_offset_ms, playback.header.video_offset_ms, playback.header.chart_delay_ms};
   return true;
+}
+
+void begin_replay_link() {
+  const ReplayHeader& h = playback.header;
+  if (!playing_back || h.version < REPLAY_VERSION_ONLINE || !h.online) return;
+  session.online = 1;
+  session.is_server = h.judged_player == 0 ? 1 : 0;
+  partner = std::make_unique<PartnerRecordPlayback>(playback);
+}
+
+void finish_replay_link() {
+  if (partner) partner->apply_song_end();
 }
 
 bool replay_playback_active() { return playing_back; }
@@ -75,6 +91,11 @@ void check_played_replay(const Replay& played) {
 }
 
 void end_replay_playback() {
+  if (partner) {
+    partner.reset();
+    session.online = 0;
+    session.is_server = 0;
+  }
   playing_back = false;
   playback = Replay{};
   next_frame = 0;

@@ -25,6 +25,11 @@ int32_t replay_frames_due(int64_t live_song_ms);
 // false when no replay is playing or its frames have run out (the live clock and controllers
 // go on).
 bool next_replay_frame(int64_t* song_ms, FrameInput* input, TimingOffsets* offsets);
+// At the play loop's start: a replay of an online run judges the player its machine judged, as
+// online, and its partner's records stand in for the link (nothing sent, no handshake, no waits).
+void begin_replay_link();
+// After the play loop: the partner's records of the song's end exchange, applied.
+void finish_replay_link();
 // True from start_replay_playback to end_replay_playback.
 bool replay_playback_active();
 // The replay being played back, or null.
@@ -32,7 +37,7 @@ const Replay* replay_played_back();
 // Before its end: the played-back run's figures (results, multipliers, meter traces) against
 // the recorded ones, printed as one line ("recorded match" or "recorded differ ...").
 void check_played_replay(const Replay& played);
-// At the song's end: the playback is over.
+// At the song's end: the playback is over (and an online run's stand-in link with it).
 void end_replay_playback();
 
 // The run just played, recorded or played back, for the results screen's replay; null before

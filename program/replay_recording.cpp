@@ -17,6 +17,7 @@
 #include "library/options_file.h"
 #include "library/replay_file.h"
 #include "library/song_library.h"
+#include "online/game_state_exchange.h"
 #include "program/replay_playback.h"
 
 namespace {
@@ -27,6 +28,7 @@ bool recording = false;
 // A replay played back: its figures are taken as the recording's, and checked at the end.
 bool checking = false;
 uint32_t run_frames = 0;  // play frames of the run so far
+uint32_t partner_frame = 0;  // the frame a partner's record taken now belongs to (run_frames after the play loop)
 int32_t chart_seed = 0;   // the bonus phrases' generator before the song's chart was built
 // Never destroyed: a thread that ends the program with exit() (the worker, when the device
 // cannot open) runs the static destructors while the main thread may still be recording.
@@ -61,10 +63,24 @@ ReplayHeader replay_header_of_session() {
   h.video_offset_ms = more_settings.video_offset_ms;
   h.chart_delay_ms = session.chart_delay_ms.load();
   h.phrase_seed = chart_seed & 0xFFFF;  // the generator's 16 bits
+  h.online = session.online.load() != 0 ? 1 : 0;
+  h.judged_player = h.online ? own_player() : 0;
   return h;
 }
 
 namespace {
+
+static_assert(sizeof(GameStateRecord) == REPLAY_STATE_RECORD_BYTES);
+
+// A record that carries the partner's state is kept; the others only repeat its whammy, as an
+// empty one does in playback.
+void keep_partner_record(const GameStateRecord& record) {
+  if (record.kind != GAME_STATE_KIND || record.valid != GAME_STATE_VALID) return;
+  if (replay.partner_records.size() >= REPLAY_PARTNER_RECORDS_MAX) return;
+  ReplayPartnerRecord kept{partner_frame, {}};
+  std::memcpy(kept.record, &record, sizeof kept.record);
+  replay.partner_records.push_back(kept);
+}
 
 ReplayControls controls_of(const PlayerInput& in) {
   return {static_cast<uint8_t>(in.read ? 1 : 0), static_cast<int8_t>(in.device), 0, in.pressed, in.held, in.whammy};
@@ -130,11 +146,13 @@ void seed_replay_chart() {
 void begin_replay_recording() {
   // A replay played back is not recorded again.
   const bool offline = session.online.load() == 0;
-  recording = offline && !replay_playback_active();
-  checking = offline && replay_playback_active();
+  recording = !replay_playback_active();
+  checking = replay_playback_active();
   run_frames = 0;
+  partner_frame = 0;
   replay = Replay{};
   if (recording) replay.header = replay_header_of_session();
+  if (recording && !offline) set_partner_record_watch(keep_partner_record);
 }
 
 ReplayFrame replay_frame_of(int64_t song_ms, const FrameInput& input) {
@@ -150,13 +168,17 @@ ReplayFrame replay_frame_of(int64_t song_ms, const FrameInput& input) {
 
 void record_replay_frame(int64_t song_ms, const FrameInput& input) {
   if ((!recording && !checking) || run_frames >= REPLAY_FRAMES_MAX) return;
+  partner_frame = run_frames;
   if (run_frames++ % REPLAY_METER_FRAMES == 0)
     for (int32_t p = 0; p < PLAYER_COUNT; ++p) replay.meter_trace[p].push_back(players[p].rock_meter.load());
   if (!recording) return;
   replay.frames.push_back(replay_frame_of(song_ms, input));
 }
 
+void end_replay_frames() { partner_frame = run_frames; }
+
 void finish_replay_recording() {
+  set_partner_record_watch(nullptr);
   if (!recording && !checking) return;
   const bool two = session.two_players.load() != 0;
   for (int32_t p = 0; p < PLAYER_COUNT; ++p) {

@@ -19,13 +19,15 @@ ReplayHeader replay_header_of_session();
 // Before the song starts and its chart is built from the bonus phrases' generator: a replay
 // played back sets the generator as it was recorded; a recording keeps its value.
 void seed_replay_chart();
-// At the play loop's start: a new recording of the song the session plays (none online, and
-// none of a replay played back).
+// At the play loop's start: a new recording of the song the session plays (none of a replay
+// played back); online, with the partner's records as they are applied.
 void begin_replay_recording();
 // Each play frame, before its update: the song time it used and the input record the judge
 // took; every REPLAY_METER_FRAMES frames the rock meters, of a replay played back too.
 void record_replay_frame(int64_t song_ms, const FrameInput& input);
-// After the song, its scores settled: the results and multipliers go in, the file is written
+// After the play loop: the partner's records applied from now on are the song's end exchange.
+void end_replay_frames();
+// After the song, its scores settled (online, after the song's end exchange): the results and multipliers go in, the file is written
 // and the oldest runs beyond the newest REPLAYS_KEPT are removed. Of a replay played back, the
 // figures are checked against the recorded ones instead (check_played_replay).
 void finish_replay_recording();

@@ -97,7 +97,7 @@ max_len() {
     bmp | sprite_pack) echo 20000 ;;
     save_files) echo 2600 ;;   # the online file whole; the longer scores file comes zero-padded
     options_file) echo 4200 ;; # past the loader's 4 KB limit
-    replay_file) echo 4096 ;;  # the header, the results and 74 frames
+    replay_file) echo 4096 ;;  # the header, the results and 74 frames, or an online run of a few
     *) echo 520 ;;             # two 256-byte game-state rings and the setup byte
   esac
 }

@@ -1,4 +1,4 @@
-// Replay files: a round trip through the file in both versions, every cut, foreign and damaged
+// Replay files: a round trip through the file in every version, every cut, foreign and damaged
 // file refused, and the check of a run's figures against the recorded ones.
 #include <gtest/gtest.h>
 
@@ -56,6 +56,28 @@ Replay version_one(Replay r) {
   return r;
 }
 
+// The same run played online on the client's machine: the server's records in three frames and
+// two of the song's end.
+Replay online_run(uint32_t frames) {
+  Replay r = sample_replay(frames);
+  r.header.online = 1;
+  r.header.judged_player = 1;
+  for (uint32_t frame : {0u, 1u, frames - 1, frames, frames}) {
+    ReplayPartnerRecord record{frame, {}};
+    for (uint32_t i = 0; i < REPLAY_STATE_RECORD_BYTES; ++i) record.record[i] = static_cast<uint8_t>(frame * 31 + i);
+    r.partner_records.push_back(record);
+  }
+  return r;
+}
+
+// The same run as a version-2 file holds it: offline, without the partner's records.
+Replay version_two(Replay r) {
+  r.header.version = 2;
+  r.header.online = r.header.judged_player = 0;
+  r.partner_records.clear();
+  return r;
+}
+
 // The bytes with the checksum made right again after a change.
 std::vector<uint8_t> resealed(std::vector<uint8_t> bytes) {
   const uint32_t checksum = crc32_of(bytes.data(), bytes.size() - 4);
@@ -103,6 +125,32 @@ TEST(ReplayFile, VersionOneReadsWithoutTraces) {
   EXPECT_EQ(replay_bytes(read), bytes);
 }
 
+// An online run keeps who was judged here and the partner's records; a version-2 file still
+// reads as the offline run it holds, and writes back as it was.
+TEST(ReplayFile, OnlineRunsKeepThePartnersRecords) {
+  const Replay written = online_run(120);
+  const std::vector<uint8_t> bytes = replay_bytes(written);
+  Replay read;
+  ASSERT_EQ(replay_from_bytes(bytes.data(), bytes.size(), &read), ReplayRead::READ);
+  EXPECT_EQ(read.header.online, 1);
+  EXPECT_EQ(read.header.judged_player, 1);
+  ASSERT_EQ(read.partner_records.size(), 5u);
+  for (size_t i = 0; i < read.partner_records.size(); ++i) {
+    EXPECT_EQ(read.partner_records[i].frame, written.partner_records[i].frame);
+    EXPECT_EQ(std::memcmp(read.partner_records[i].record, written.partner_records[i].record, REPLAY_STATE_RECORD_BYTES), 0);
+  }
+  EXPECT_EQ(replay_bytes(read), bytes);
+
+  const std::vector<uint8_t> two = replay_bytes(version_two(sample_replay(120)));
+  EXPECT_EQ(two.size(), REPLAY_HEADER_V2_BYTES + 120 * sizeof(ReplayFrame) + sizeof(ReplayResults) + 8 + 2 * 2 * 4 + 4);
+  ASSERT_EQ(replay_from_bytes(two.data(), two.size(), &read), ReplayRead::READ);
+  EXPECT_EQ(read.header.version, 2);
+  EXPECT_EQ(read.header.online, 0);
+  EXPECT_TRUE(read.partner_records.empty());
+  EXPECT_EQ(read.meter_trace[1], sample_replay(120).meter_trace[1]);
+  EXPECT_EQ(replay_bytes(read), two);
+}
+
 // A trace of another length than the frames' is written at theirs.
 TEST(ReplayFile, TracesAreWrittenAtTheFramesLength) {
   Replay r = sample_replay(201);
@@ -116,7 +164,8 @@ TEST(ReplayFile, TracesAreWrittenAtTheFramesLength) {
 }
 
 TEST(ReplayFile, EveryCutIsRefusedAsCutShort) {
-  for (const Replay& replay : {sample_replay(3), version_one(sample_replay(3)), sample_replay(101)}) {
+  for (const Replay& replay : {sample_replay(3), version_one(sample_replay(3)), version_two(sample_replay(3)),
+                               sample_replay(101), online_run(3)}) {
     SCOPED_TRACE(testing::Message() << "version " << replay.header.version << ", " << replay.frames.size() << " frames");
     const std::vector<uint8_t> bytes = replay_bytes(replay);
     for (size_t length = 0; length < bytes.size(); ++length) {
@@ -140,11 +189,11 @@ TEST(ReplayFile, ForeignAndDamagedFilesAreRefused) {
   };
   const Damage cases[] = {
       {"OtherMagic", [](std::vector<uint8_t>& b) { b[0] = 'X'; }, true, ReplayRead::FOREIGN},
-      {"NextVersion", [](std::vector<uint8_t>& b) { b[4] = 3; }, true, ReplayRead::FOREIGN},
+      {"NextVersion", [](std::vector<uint8_t>& b) { b[4] = REPLAY_VERSION + 1; }, true, ReplayRead::FOREIGN},
       {"VersionZero", [](std::vector<uint8_t>& b) { b[4] = 0; }, true, ReplayRead::FOREIGN},
       // Version 1 of the same frames has no traces: the file is longer than it says.
       {"TracedBytesAsVersionOne", [](std::vector<uint8_t>& b) { b[4] = 1; }, true, ReplayRead::CORRUPT},
-      {"FlippedTraceByte", [](std::vector<uint8_t>& b) { b[b.size() - 6] ^= 1; }, false, ReplayRead::CORRUPT},
+      {"FlippedTraceByte", [](std::vector<uint8_t>& b) { b[b.size() - 10] ^= 1; }, false, ReplayRead::CORRUPT},
       {"HeaderSize", [](std::vector<uint8_t>& b) { b[6] += 4; }, true, ReplayRead::CORRUPT},
       {"FlippedFrameByte", [](std::vector<uint8_t>& b) { b[sizeof(ReplayHeader) + 5] ^= 1; }, false, ReplayRead::CORRUPT},
       {"FlippedChecksum", [](std::vector<uint8_t>& b) { b.back() ^= 0x80; }, false, ReplayRead::CORRUPT},
@@ -160,6 +209,37 @@ TEST(ReplayFile, ForeignAndDamagedFilesAreRefused) {
       {"CooperativeTwo", header_field(offsetof(ReplayHeader, cooperative), 2), true, ReplayRead::CORRUPT},
       {"PhraseSeedBeyond16Bits", header_field(offsetof(ReplayHeader, phrase_seed), 0x10000), true, ReplayRead::CORRUPT},
   };
+  // The online section: its count, the records' frames, and the header's online fields.
+  const size_t records_at = replay_bytes(online_run(3)).size() - 4 - 5 * sizeof(ReplayPartnerRecord);
+  auto record_frame = [records_at](size_t index, uint32_t frame) {
+    return [records_at, index, frame](std::vector<uint8_t>& b) {
+      std::memcpy(b.data() + records_at + index * sizeof(ReplayPartnerRecord), &frame, 4);
+    };
+  };
+  const Damage online_cases[] = {
+      {"HugeRecordCount", [records_at](std::vector<uint8_t>& b) { std::memset(b.data() + records_at - 4, 0xFF, 4); },
+       true, ReplayRead::CORRUPT},
+      {"MoreRecordsThanBytes", [records_at](std::vector<uint8_t>& b) { b[records_at - 4] = 6; }, true,
+       ReplayRead::TRUNCATED},
+      {"FewerRecordsThanBytes", [records_at](std::vector<uint8_t>& b) { b[records_at - 4] = 4; }, true,
+       ReplayRead::CORRUPT},
+      {"RecordAfterTheSongsEnd", record_frame(4, 4), true, ReplayRead::CORRUPT},
+      {"RecordsOutOfOrder", record_frame(1, 3), true, ReplayRead::CORRUPT},
+      {"OfflineWithRecords", header_field(offsetof(ReplayHeader, online), 0), true, ReplayRead::CORRUPT},
+      {"OnlineTwo", header_field(offsetof(ReplayHeader, online), 2), true, ReplayRead::CORRUPT},
+      {"JudgedPlayerTwo", header_field(offsetof(ReplayHeader, judged_player), 2), true, ReplayRead::CORRUPT},
+      {"FlippedRecordByte", [records_at](std::vector<uint8_t>& b) { b[records_at + 10] ^= 1; }, false,
+       ReplayRead::CORRUPT},
+  };
+  for (const Damage& d : online_cases) {
+    SCOPED_TRACE(d.name);
+    std::vector<uint8_t> bytes = replay_bytes(online_run(3));
+    d.apply(bytes);
+    if (d.reseal) bytes = resealed(bytes);
+    Replay read;
+    EXPECT_EQ(replay_from_bytes(bytes.data(), bytes.size(), &read), d.read);
+    EXPECT_TRUE(read.frames.empty() && read.partner_records.empty()) << "a refused file keeps nothing";
+  }
   for (const Damage& d : cases) {
     SCOPED_TRACE(d.name);
     std::vector<uint8_t> bytes = replay_bytes(sample_replay(3));

@@ -1,12 +1,17 @@
 // Two real programs online on loopback, each on its own Xvfb and driven by XTest key presses:
 // the OpenGL build creates the server, the software build connects, both play a song to the
-// results, then the client is killed in the middle of a second song and the server must come
-// back to its menus, answer a key and end on SIGTERM.
+// results, and each program's replay of it plays back on the virtual clock of both programs to
+// the figures it showed; then the client is killed in the middle of a second song and the server
+// must come back to its menus, answer a key and end on SIGTERM.
 //
 // Screens are read with XGetImage; the last screen of a failed wait and a few milestones are
 // kept as PPM in two_programs_output/ under the build tree (remade on every run). The CPU use
 // of both programs while connected and idle is logged, never judged.
 #include <signal.h>
+
+#include <fstream>
+
+#include "library/replay_file.h"
 
 #include "tests/online/two_programs_support.h"
 #include "tests/support/process_cpu.h"
@@ -32,6 +37,58 @@ void report_idle_cpu(Program& server, Program& client, int seconds) {
                 renderer, others);
   }
   std::fflush(stdout);
+}
+
+// The replays program wrote in its folder.
+std::vector<fs::path> replay_files(Program& program) {
+  std::vector<fs::path> files;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(program.folder() / "run" / REPLAY_FOLDER, error))
+    if (entry.path().extension() == ".sdr") files.push_back(entry.path());
+  return files;
+}
+
+// "--simulate FILE" of binary, no network, no window: what it printed (kept as
+// <binary>_simulate_<name>.txt), or "" when it failed.
+std::string simulate(const std::string& binary, const fs::path& replay, const std::string& name,
+                     const std::string& out) {
+  Child run;
+  const std::string output = out + "/" + binary + "_simulate_" + name + ".txt";
+  if (!run.start(std::string(STRUMDECK_BINARY_DIR) + "/" + binary, {"--simulate", replay.string()},
+                 {"PATH=/usr/bin:/bin", "ASAN_OPTIONS=detect_leaks=0"}, replay.parent_path().string(), output) ||
+      run.wait_exit(60000) != 0)
+    return "";
+  std::ifstream in(output);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// The song's one replay that program recorded names it online and the player it judged, holds
+// the partner's records, and plays back in both programs, without the partner, to both
+// players' recorded figures (the results it showed) and their meter traces. The replay is kept
+// as <program>_run.sdr.
+void expect_online_replay_plays_back(Program& program, int32_t judged_player, const std::string& out) {
+  SCOPED_TRACE(program.name());
+  const std::vector<fs::path> replays = replay_files(program);
+  ASSERT_EQ(replays.size(), 1u);
+  std::error_code ignored;
+  fs::copy_file(replays[0], out + "/" + program.name() + "_run.sdr", ignored);
+  Replay replay;
+  ASSERT_EQ(load_replay_file(replays[0].string(), &replay), ReplayRead::READ);
+  EXPECT_EQ(replay.header.online, 1);
+  EXPECT_EQ(replay.header.judged_player, judged_player);
+  EXPECT_GT(replay.partner_records.size(), replay.frames.size() / 2) << "the partner's state came in most frames";
+  for (const char* binary : {"strumdeck-gl", "strumdeck-d3d"}) {
+    SCOPED_TRACE(binary);
+    const std::string printed = simulate(binary, replays[0], program.name(), out);
+    EXPECT_NE(printed.find("\nrecorded match\n"), std::string::npos) << printed;
+    for (int32_t p = 0; p < REPLAY_PLAYERS; ++p) {
+      const ReplayPlayerResult& r = replay.results.players[p];
+      const std::string player = "player" + std::to_string(p + 1);
+      EXPECT_NE(printed.find(player + " score " + std::to_string(r.score) + "\n"), std::string::npos) << printed;
+      EXPECT_NE(printed.find(player + " longest_streak " + std::to_string(r.longest_streak) + "\n"), std::string::npos);
+      EXPECT_NE(printed.find(player + " stars " + std::to_string(r.stars) + "\n"), std::string::npos);
+    }
+  }
 }
 
 class TwoProgramsTest : public ::testing::Test {
@@ -62,6 +119,8 @@ TEST_F(TwoProgramsTest, PlayASongTogetherThenSurviveTheClientsDeath) {
   ASSERT_TRUE(both(server, results_screen, client, results_screen, "results", 90000));
   server.keep("results");
   client.keep("results");
+  expect_online_replay_plays_back(server, 0, out_);
+  expect_online_replay_plays_back(client, 1, out_);
   // The results read no keys for their first moments: pressed until they go.
   const Probe past_results = [](const Capture& s) { return !s.empty() && !results_screen(s); };
   ASSERT_TRUE(server.press(XK_Return, past_results, "server_past_results"));
