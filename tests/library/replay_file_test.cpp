@@ -231,24 +231,17 @@ TEST(ReplayFile, ForeignAndDamagedFilesAreRefused) {
       {"FlippedRecordByte", [records_at](std::vector<uint8_t>& b) { b[records_at + 10] ^= 1; }, false,
        ReplayRead::CORRUPT},
   };
-  for (const Damage& d : online_cases) {
+  const auto refused = [](const Damage& d, const Replay& sample) {
     SCOPED_TRACE(d.name);
-    std::vector<uint8_t> bytes = replay_bytes(online_run(3));
+    std::vector<uint8_t> bytes = replay_bytes(sample);
     d.apply(bytes);
     if (d.reseal) bytes = resealed(bytes);
     Replay read;
     EXPECT_EQ(replay_from_bytes(bytes.data(), bytes.size(), &read), d.read);
     EXPECT_TRUE(read.frames.empty() && read.partner_records.empty()) << "a refused file keeps nothing";
-  }
-  for (const Damage& d : cases) {
-    SCOPED_TRACE(d.name);
-    std::vector<uint8_t> bytes = replay_bytes(sample_replay(3));
-    d.apply(bytes);
-    if (d.reseal) bytes = resealed(bytes);
-    Replay read;
-    EXPECT_EQ(replay_from_bytes(bytes.data(), bytes.size(), &read), d.read);
-    EXPECT_TRUE(read.frames.empty()) << "a refused file keeps nothing";
-  }
+  };
+  for (const Damage& d : online_cases) refused(d, online_run(3));
+  for (const Damage& d : cases) refused(d, sample_replay(3));
 }
 
 // The figures of a run against the recorded ones: what differs, each named once, in one line.
