@@ -209,7 +209,7 @@ SimulationResult run_virtual_frames(const FrameSource& source, const TimingOffse
     FrameInput input;
     if (!source(int64_t{session.play_ticks.load()} * FRAME_INTERVAL_MS, &song_ms, &input)) break;
     if (kept && kept->frames.size() < REPLAY_FRAMES_MAX) kept->frames.push_back(replay_frame_of(song_ms, input));
-    if (result.frames % METER_TRACE_FRAMES == 0) trace_meters(result);
+    if (result.frames % REPLAY_METER_FRAMES == 0) trace_meters(result);
     set_positions(song_ms, offsets);
     update_play_frame(input);
     if (session.paused.load()) {

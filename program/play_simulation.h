@@ -35,8 +35,6 @@ struct KeyPlan {
 
 enum class SimulationEnd { COMPLETED, FAILED, ABANDONED, NOT_PLAYABLE };
 
-constexpr int32_t METER_TRACE_FRAMES = REPLAY_METER_FRAMES;  // the rock meter is traced every this many frames
-
 struct PlayerResult {
   int32_t score = 0;  // points, halved at the song's end as the play loop does
   int32_t notes_hit = 0;
